@@ -1,0 +1,18 @@
+#pragma once
+
+#include "platform/platform.h"
+#include "runtime/run_time_error.h"
+
+namespace rays {
+
+// Runs the whole program on `platform` and returns its exit status (always 0):
+// the entry until endProgram, or a run-time error's report; then the end
+// sequence, back to the character screen.
+int runProgram(Platform& platform);
+
+// The report of a run-time error: the message line on the character screen,
+// then, when nothing is redirected, "Hit any key to return to system" and a
+// wait for one key.
+void reportError(Platform& platform, const RunTimeError& error);
+
+}  // namespace rays

@@ -1,0 +1,61 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
+#include "display/page.h"
+#include "display/world_window.h"
+#include "platform/platform.h"
+
+namespace rays {
+
+enum class DisplayMode { Character, Graphics };
+
+// The paged 16-colour display: the character screen at start, then after the
+// first setScreen the 320 x 200 mode with eight pages held in memory. Drawing
+// goes to the active page; the platform is told whenever the visible page
+// changes. Every operation that cannot be carried out raises error 5 and
+// changes nothing.
+class PagedDisplay {
+public:
+    static constexpr std::int16_t highestPage = 7;
+
+    explicit PagedDisplay(Platform& platform) : platform_(platform) {}
+    PagedDisplay(const PagedDisplay&) = delete;
+    PagedDisplay& operator=(const PagedDisplay&) = delete;
+
+    void printLine(std::string_view text);
+    void clearScreen();
+    void setScreen(std::int16_t activePage, std::int16_t visiblePage);
+    void setForeground(std::int16_t colour);
+    void setWorldWindow(float x1, float y1, float x2, float y2);
+    void plotPoint(float x, float y, std::int16_t colour);
+    void copyPage(std::int16_t source, std::int16_t target);
+
+    // The end of the program: back to the character screen it started from.
+    void returnToCharacterMode();
+
+    DisplayMode mode() const { return mode_; }
+    std::int16_t activePage() const { return activePage_; }
+    std::int16_t visiblePage() const { return visiblePage_; }
+    std::int16_t foreground() const { return foreground_; }
+    const std::optional<WorldWindow>& worldWindow() const { return worldWindow_; }
+    const Page& page(int number) const { return pages_[static_cast<std::size_t>(number)]; }
+
+private:
+    static bool validPage(std::int16_t page) { return page >= 0 && page <= highestPage; }
+    Page& pageAt(std::int16_t number) { return pages_[static_cast<std::size_t>(number)]; }
+    void showVisiblePage() { platform_.showPage(page(visiblePage_)); }
+
+    Platform& platform_;
+    DisplayMode mode_ = DisplayMode::Character;
+    std::array<Page, highestPage + 1> pages_{};
+    std::int16_t activePage_ = 0;
+    std::int16_t visiblePage_ = 0;
+    std::int16_t foreground_ = 15;
+    std::optional<WorldWindow> worldWindow_;
+};
+
+}  // namespace rays

@@ -1,0 +1,52 @@
+#pragma once
+
+namespace rays {
+
+// Where the picture goes in the window, in real (drawable) pixels. The 320 x 200 page comes
+// from a screen mode with a 4:3 shape, each pixel 1.2 times as tall as it is wide, so the
+// picture is shown as a 4:3 rectangle with black around it.
+struct PictureRect {
+    int x, y, width, height;
+
+    friend constexpr bool operator==(const PictureRect&, const PictureRect&) = default;
+};
+
+// The largest 4:3 rectangle that fits a drawable of the given size, centred (an odd pixel of
+// margin goes to the right or bottom). One side is the whole of the drawable; the other is
+// the nearest whole number to the exact 4:3 length, which always still fits. Empty (0 x 0 at
+// the origin) when either side of the drawable is 0 or less.
+PictureRect fitPicture(int drawableWidth, int drawableHeight);
+
+// Whole-number factors for the crisp nearest-neighbour prescale of the page into an
+// intermediate texture, before the smooth scale to the output rectangle. Pixels of uneven
+// size come from scaling 320 x 200 by 1.2:1 in one nearest-neighbour step; scaling up by
+// whole numbers first, to at least the output size, leaves the smooth step only a slight
+// shrink that blurs the seams between page pixels and nothing else.
+struct Prescale {
+    int factorX, factorY;
+
+    friend constexpr bool operator==(const Prescale&, const Prescale&) = default;
+};
+
+// Renderers commonly guarantee textures of this size per side; larger prescales cost memory
+// and bandwidth for no visible gain.
+inline constexpr int DefaultMaxTextureSide = 4096;
+
+// The smallest factors that make the prescaled page at least as large as the output on each
+// axis, limited so that 320 x factorX and 200 x factorY stay within maxTextureSide (but never
+// below 1, which the page itself needs).
+Prescale choosePrescale(PictureRect output, int maxTextureSide = DefaultMaxTextureSide);
+
+struct WindowSize {
+    int width, height;
+
+    friend constexpr bool operator==(const WindowSize&, const WindowSize&) = default;
+};
+
+// The window's size when it opens: the largest whole multiple of 320 x 240 that fits within
+// three quarters of the desktop's usable width and height, and at least 320 x 240 however
+// small the desktop. A whole multiple fills the window with the picture, no border, and
+// makes every page column the same whole number of screen pixels wide.
+WindowSize openingWindowSize(int desktopWidth, int desktopHeight);
+
+}  // namespace rays

@@ -1,0 +1,148 @@
+#include "rays/wave_ray.h"
+
+#include <cmath>
+
+#include "input/keyboard.h"
+#include "runtime/numeric.h"
+
+namespace rays {
+
+namespace {
+
+constexpr std::int16_t BarColour = 9;  // light blue
+
+// The values one ray is drawn with. The directions of the axis and of the two
+// sides depend only on the heading, so they are worked out once per ray; they
+// are the very same extended values the per-point formulas would produce.
+struct RayGeometry {
+    const RaySpec& spec;
+    Real pi;
+    float rayLength;
+    float rayHeading;
+    Real axisX, axisY;    // cos(h), sin(h)
+    Real rightX, rightY;  // cos(h - p/2), sin(h - p/2): the first side
+    Real leftX, leftY;    // cos(p/2 + h), sin(p/2 + h): the second side
+    RayObserver* observer;
+};
+
+enum class Side { First, Second };
+
+void drawSide(const RayGeometry& ray, Side side, float barPosition, float halfWidth,
+              float currentTwist, PagedDisplay& display) {
+    const RaySpec& spec = ray.spec;
+    RayObserver* observer = ray.observer;
+    const Real h = ray.rayHeading;
+    const Real t = barPosition;
+    const Real dirX = side == Side::First ? ray.rightX : ray.leftX;
+    const Real dirY = side == Side::First ? ray.rightY : ray.leftY;
+
+    const float pointSpacing = store(quotient(Real{halfWidth}, Real{spec.pointsPerSide}));
+    float pointOffset = 0;
+    // A counting loop over singles: the limit is copied once and tested
+    // before every pass, the first included, so a limit below 1 plots nothing.
+    const float pointLimit = spec.pointsPerSide;
+    for (float pointIndex = 1; !(pointIndex > pointLimit);
+         pointIndex = store(Real{pointIndex} + 1)) {
+        const float twistAngle =
+            store(quotient(Real{currentTwist} * Real{pointOffset}, Real{halfWidth}));
+        const float twistOffset = store(sine(twistAngle) * Real{pointOffset});
+        // The twist bends the first side along h + phi and the second along
+        // h - phi. With twist 0 it adds nothing, but it is evaluated all the
+        // same, as is every partial sum, in extended precision.
+        const Real bend = side == Side::First ? h + Real{twistAngle} : h - Real{twistAngle};
+        const Real r = pointOffset, s = twistOffset;
+        const float pointX =
+            store(((ray.axisX * t + Real{spec.startX}) + dirX * r) + cosine(bend) * s);
+        const float pointY =
+            store(((ray.axisY * t + Real{spec.startY}) + dirY * r) + sine(bend) * s);
+        if (observer) observer->onPoint(pointX, pointY);
+        display.plotPoint(pointX, pointY, BarColour);
+        pointOffset = store(Real{pointOffset} + Real{pointSpacing});
+    }
+}
+
+void drawBar(const RayGeometry& ray, float barPosition, float halfWidth, float currentTwist,
+             PagedDisplay& display) {
+    drawSide(ray, Side::First, barPosition, halfWidth, currentTwist, display);
+    drawSide(ray, Side::Second, barPosition, halfWidth, currentTwist, display);
+}
+
+// Makes page drawPage the page drawn on, shows it by copying it onto page 0,
+// and moves drawPage on through 1 to 6. drawPage 0 (its value at program
+// start) makes the visible page itself the drawing page for one bar.
+void advanceDrawPage(Demo& demo) {
+    DemoState& state = demo.state;
+    const std::int16_t page = toInteger16(Real{state.drawPage});
+    demo.display.setScreen(page, 0);
+    demo.display.copyPage(page, 0);
+    state.drawPage = store(Real{state.drawPage} + 1);
+    if (state.drawPage > 6) state.drawPage = 1;
+}
+
+RayResult renderWaveRay(const RayGeometry& ray, Demo& demo) {
+    const RaySpec& spec = ray.spec;
+    float currentTwist = spec.twist;
+    float barPosition = 1;
+    // No test before the first pass: the bar at position 1 is always drawn.
+    for (;;) {
+        const float halfWidth = store(
+            sine(quotient(Real{barPosition} * ray.pi, Real{ray.rayLength})) * Real{spec.amplitude});
+        if (ray.observer)
+            ray.observer->onBar(barPosition, halfWidth, demo.display.activePage());
+        drawBar(ray, barPosition, halfWidth, currentTwist, demo.display);
+        advanceDrawPage(demo);
+        if (pollKey(demo.platform) == keys::Enter) return RayResult::Aborted;
+
+        const float stepPhase = store(quotient(Real{barPosition} * ray.pi, Real{ray.rayLength}));
+        if (Real{ray.rayLength} / 2 < Real{barPosition})
+            currentTwist = store(Real{spec.twist} * -1);
+        // The advance follows a half sine too: stepScale / 10 near both ends,
+        // 1.1 x stepScale in the middle. The additions are made in this order.
+        barPosition = store((std::fabs(sine(stepPhase)) * Real{spec.stepScale} +
+                             Real{barPosition}) +
+                            Real{spec.stepScale} / 10);
+        if (barPosition >= ray.rayLength) return RayResult::Completed;
+    }
+}
+
+}  // namespace
+
+RayResult drawRay(const RaySpec& spec, Demo& demo) {
+    RayObserver* observer = demo.rayObserver;
+    const Real pi = demo.state.piValue;
+    const float deltaX = store(Real{spec.endX} - Real{spec.startX});
+    const float deltaY = store(Real{spec.endY} - Real{spec.startY});
+    const float rayLength =
+        store(squareRoot(Real{deltaX} * Real{deltaX} + Real{deltaY} * Real{deltaY}));
+
+    // The heading runs from 0 up to 2 x pi, each step stored before the next
+    // test. With the program's pi (not the true one) a vertical axis is tilted
+    // very slightly.
+    float rayHeading = 0;
+    if (deltaX != 0) {
+        rayHeading = store(arcTangent(quotient(Real{deltaY}, Real{deltaX})));
+        if (deltaX < 0) rayHeading = store(pi + Real{rayHeading});
+        if (rayHeading < 0) rayHeading = store(2 * pi + Real{rayHeading});
+    }
+    if (deltaX == 0) {
+        rayHeading = store(pi / 2);
+        if (deltaY < 0) rayHeading = store(pi / 2 + pi);
+    }
+
+    const Real h = rayHeading;
+    const RayGeometry ray{spec,
+                          pi,
+                          rayLength,
+                          rayHeading,
+                          cosine(h),
+                          sine(h),
+                          cosine(h - pi / 2),
+                          sine(h - pi / 2),
+                          cosine(pi / 2 + h),
+                          sine(pi / 2 + h),
+                          observer};
+    if (observer) observer->onRay(rayLength, rayHeading);
+    return renderWaveRay(ray, demo);
+}
+
+}  // namespace rays

@@ -1,0 +1,44 @@
+#include "runtime/run_time_error.h"
+
+#include <cstdio>
+
+namespace rays {
+
+std::string_view errorMessage(ErrorNumber number) {
+    switch (number) {
+        case ErrorNumber::IllegalFunctionCall: return "Illegal function call";
+        case ErrorNumber::Overflow: return "Overflow";
+        case ErrorNumber::DivisionByZero: return "Division by zero";
+    }
+    return "Unprintable error";
+}
+
+CodeAddress CodeAddress::of(const std::source_location& where) {
+    // Only the file's base name goes into the hash, so the address does not
+    // depend on where the tree was checked out.
+    std::string_view file = where.file_name();
+    if (auto slash = file.find_last_of('/'); slash != std::string_view::npos)
+        file.remove_prefix(slash + 1);
+    std::uint32_t hash = 2166136261u;
+    for (unsigned char c : file) hash = (hash ^ c) * 16777619u;
+    return {static_cast<std::uint16_t>(hash ^ (hash >> 16)),
+            static_cast<std::uint16_t>(where.line())};
+}
+
+void raiseError(ErrorNumber number, std::source_location where) {
+    throw RunTimeError{number, CodeAddress::of(where)};
+}
+
+std::string formatErrorReport(const RunTimeError& error) {
+    char address[10];
+    std::snprintf(address, sizeof address, "%04X:%04X", error.address.segment,
+                  error.address.offset);
+    std::string report = "\n";
+    report += errorMessage(error.number);
+    report += " in module RAYS     at address ";
+    report += address;
+    report += "\n";
+    return report;
+}
+
+}  // namespace rays

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <cstdint>
+#include <source_location>
+#include <string>
+#include <string_view>
+
+namespace rays {
+
+enum class ErrorNumber : int {
+    IllegalFunctionCall = 5,
+    Overflow = 6,
+    DivisionByZero = 11,
+};
+
+std::string_view errorMessage(ErrorNumber number);
+
+// Where a run-time error was raised. The segment identifies the source file and
+// the offset the line, so one failure always reports the same address.
+struct CodeAddress {
+    std::uint16_t segment = 0;
+    std::uint16_t offset = 0;
+
+    static CodeAddress of(const std::source_location& where);
+};
+
+// A numbered run-time error. Nothing in the program catches it except the top
+// level, which reports it and ends the program.
+struct RunTimeError {
+    ErrorNumber number;
+    CodeAddress address;
+};
+
+[[noreturn]] void raiseError(ErrorNumber number,
+                             std::source_location where = std::source_location::current());
+
+// "\nIllegal function call in module RAYS     at address 0003:0041\n"
+std::string formatErrorReport(const RunTimeError& error);
+
+// Thrown by endProgram() and by a platform that has to end the program (the
+// input ran out, the window was closed, a signal arrived); unwinds to the top
+// level, which runs the end sequence.
+struct ProgramEnd {};
+
+}  // namespace rays

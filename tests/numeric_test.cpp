@@ -1,0 +1,90 @@
+#include "runtime/numeric.h"
+
+#include <cmath>
+#include <limits>
+#include <regex>
+
+#include "app/presentation.h"
+#include "test_support.h"
+
+namespace rays::test {
+namespace {
+
+ErrorNumber errorOf(auto&& call) {
+    auto error = errorFrom(call);
+    return error ? error->number : ErrorNumber{};
+}
+
+TEST(Numeric, StoreRoundsToNearestSingleAndRejectsWhatNoSingleHolds) {
+    EXPECT_SAME_FLOAT(store(Real{1} / 3), 1.0f / 3);
+    EXPECT_SAME_FLOAT(store(std::numeric_limits<float>::max()), std::numeric_limits<float>::max());
+    EXPECT_EQ(errorOf([] { store(Real{std::numeric_limits<float>::max()} * 2); }),
+              ErrorNumber::Overflow);
+    EXPECT_EQ(errorOf([] { store(-1e39L); }), ErrorNumber::Overflow);
+    EXPECT_EQ(errorOf([] { store(std::nanl("")); }), ErrorNumber::Overflow);
+}
+
+TEST(Numeric, DivisionByZeroAndZeroOverZero) {
+    EXPECT_EQ(errorOf([] { quotient(1, 0); }), ErrorNumber::DivisionByZero);
+    EXPECT_EQ(errorOf([] { quotient(-5, 0); }), ErrorNumber::DivisionByZero);
+    EXPECT_EQ(errorOf([] { quotient(0, 0); }), ErrorNumber::Overflow);
+    EXPECT_EQ(quotient(6, 3), 2);
+}
+
+TEST(Numeric, TrigonometryFailsOnlyWhereNoPrecisionIsLeft) {
+    EXPECT_EQ(errorOf([] { sine(9.3e18L); }), ErrorNumber::IllegalFunctionCall);
+    EXPECT_EQ(errorOf([] { cosine(-std::numeric_limits<Real>::infinity()); }),
+              ErrorNumber::IllegalFunctionCall);
+    EXPECT_EQ(errorOf([] { arcTangent(std::nanl("")); }), ErrorNumber::IllegalFunctionCall);
+    EXPECT_FALSE(errorFrom([] { sine(1e18L); }));
+    EXPECT_FALSE(errorFrom([] { arcTangent(std::numeric_limits<Real>::infinity()); }));
+}
+
+TEST(Numeric, PageNumbersRoundToNearestEvenWithin16Bits) {
+    EXPECT_EQ(toInteger16(2.5L), 2);
+    EXPECT_EQ(toInteger16(3.5L), 4);
+    EXPECT_EQ(toInteger16(-32768.4L), -32768);
+    EXPECT_EQ(errorOf([] { toInteger16(32767.5L); }), ErrorNumber::Overflow);
+    EXPECT_EQ(errorOf([] { toInteger16(-40000); }), ErrorNumber::Overflow);
+}
+
+TEST(Numeric, CountdownIsTheDelayRoundedUpEvenWhereSinglesSkipWholeNumbers) {
+    EXPECT_EQ(countdownSteps(23), 23u);
+    EXPECT_EQ(countdownSteps(11.5f), 12u);
+    EXPECT_EQ(countdownSteps(1.4375f), 2u);
+    EXPECT_EQ(countdownSteps(1), 1u);
+    // 23 doubled 20 times is past 2^24, and 23 doubled 100 times past 2^64:
+    // a single or a 64-bit counter would stall or wrap, the count must not.
+    EXPECT_EQ(countdownSteps(std::ldexp(23.0f, 20)), CountdownSteps{23} << 20);
+    EXPECT_EQ(countdownSteps(std::ldexp(23.0f, 100)), CountdownSteps{23} << 100);
+}
+
+TEST(ErrorReport, FormatIsMessageModuleAndAddress) {
+    const RunTimeError error{ErrorNumber::IllegalFunctionCall, {0x1A2B, 0x0042}};
+    EXPECT_EQ(formatErrorReport(error),
+              "\nIllegal function call in module RAYS     at address 1A2B:0042\n");
+    for (auto [number, message] : {std::pair{ErrorNumber::Overflow, "Overflow"},
+                                   {ErrorNumber::DivisionByZero, "Division by zero"}}) {
+        const std::string report = formatErrorReport({number, {0, 0xBEEF}});
+        EXPECT_TRUE(std::regex_match(
+            report, std::regex(std::string("\n") + message +
+                               " in module RAYS     at address [0-9A-F]{4}:[0-9A-F]{4}\n")))
+            << report;
+    }
+}
+
+TEST(ErrorReport, TheSameFailureAlwaysGivesTheSameAddress) {
+    auto failAt = [](int which) {
+        return errorFrom([&] {
+            if (which == 0) quotient(1, 0);
+            else quotient(2, 0);
+        });
+    };
+    const auto first = failAt(0), again = failAt(0), other = failAt(1);
+    EXPECT_EQ(first->address.segment, again->address.segment);
+    EXPECT_EQ(first->address.offset, again->address.offset);
+    EXPECT_NE(first->address.offset, other->address.offset);
+}
+
+}  // namespace
+}  // namespace rays::test
