@@ -1,6 +1,8 @@
 #include "rays/wave_ray.h"
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 
 #include "input/keyboard.h"
 #include "runtime/numeric.h"
@@ -27,8 +29,42 @@ struct RayGeometry {
 
 enum class Side { First, Second };
 
+// sin(phi) and the bend direction h + phi (first side) or h - phi (second
+// side) depend only on the stored twist angle, which is the same from point to
+// point for long stretches (always 0 when the ray has no twist). Working them
+// out once per distinct angle spares three library calls per point and gives
+// the very same values.
+class BendTerms {
+public:
+    struct Terms {
+        Real sinAngle, cosBend, sinBend;
+    };
+
+    const Terms& at(float twistAngle, Real heading, Side side) {
+        const auto bits = std::bit_cast<std::uint32_t>(twistAngle);
+        if (!valid_ || bits != angleBits_) {
+            const Real bend = side == Side::First ? heading + Real{twistAngle}
+                                                  : heading - Real{twistAngle};
+            terms_ = {sine(twistAngle), cosine(bend), sine(bend)};
+            angleBits_ = bits;
+            valid_ = true;
+        }
+        return terms_;
+    }
+
+private:
+    bool valid_ = false;
+    std::uint32_t angleBits_ = 0;
+    Terms terms_{};
+};
+
+struct SideBends {
+    BendTerms first, second;
+    BendTerms& of(Side side) { return side == Side::First ? first : second; }
+};
+
 void drawSide(const RayGeometry& ray, Side side, float barPosition, float halfWidth,
-              float currentTwist, PagedDisplay& display) {
+              float currentTwist, BendTerms& bends, PagedDisplay& display) {
     const RaySpec& spec = ray.spec;
     RayObserver* observer = ray.observer;
     const Real h = ray.rayHeading;
@@ -45,16 +81,16 @@ void drawSide(const RayGeometry& ray, Side side, float barPosition, float halfWi
          pointIndex = store(Real{pointIndex} + 1)) {
         const float twistAngle =
             store(quotient(Real{currentTwist} * Real{pointOffset}, Real{halfWidth}));
-        const float twistOffset = store(sine(twistAngle) * Real{pointOffset});
+        const BendTerms::Terms& bend = bends.at(twistAngle, h, side);
+        const float twistOffset = store(bend.sinAngle * Real{pointOffset});
         // The twist bends the first side along h + phi and the second along
         // h - phi. With twist 0 it adds nothing, but it is evaluated all the
         // same, as is every partial sum, in extended precision.
-        const Real bend = side == Side::First ? h + Real{twistAngle} : h - Real{twistAngle};
         const Real r = pointOffset, s = twistOffset;
         const float pointX =
-            store(((ray.axisX * t + Real{spec.startX}) + dirX * r) + cosine(bend) * s);
+            store(((ray.axisX * t + Real{spec.startX}) + dirX * r) + bend.cosBend * s);
         const float pointY =
-            store(((ray.axisY * t + Real{spec.startY}) + dirY * r) + sine(bend) * s);
+            store(((ray.axisY * t + Real{spec.startY}) + dirY * r) + bend.sinBend * s);
         if (observer) observer->onPoint(pointX, pointY);
         display.plotPoint(pointX, pointY, BarColour);
         pointOffset = store(Real{pointOffset} + Real{pointSpacing});
@@ -62,9 +98,9 @@ void drawSide(const RayGeometry& ray, Side side, float barPosition, float halfWi
 }
 
 void drawBar(const RayGeometry& ray, float barPosition, float halfWidth, float currentTwist,
-             PagedDisplay& display) {
-    drawSide(ray, Side::First, barPosition, halfWidth, currentTwist, display);
-    drawSide(ray, Side::Second, barPosition, halfWidth, currentTwist, display);
+             SideBends& bends, PagedDisplay& display) {
+    drawSide(ray, Side::First, barPosition, halfWidth, currentTwist, bends.first, display);
+    drawSide(ray, Side::Second, barPosition, halfWidth, currentTwist, bends.second, display);
 }
 
 // Makes page drawPage the page drawn on, shows it by copying it onto page 0,
@@ -83,13 +119,14 @@ RayResult renderWaveRay(const RayGeometry& ray, Demo& demo) {
     const RaySpec& spec = ray.spec;
     float currentTwist = spec.twist;
     float barPosition = 1;
+    SideBends bends;
     // No test before the first pass: the bar at position 1 is always drawn.
     for (;;) {
         const float halfWidth = store(
             sine(quotient(Real{barPosition} * ray.pi, Real{ray.rayLength})) * Real{spec.amplitude});
         if (ray.observer)
             ray.observer->onBar(barPosition, halfWidth, demo.display.activePage());
-        drawBar(ray, barPosition, halfWidth, currentTwist, demo.display);
+        drawBar(ray, barPosition, halfWidth, currentTwist, bends, demo.display);
         advanceDrawPage(demo);
         if (pollKey(demo.platform) == keys::Enter) return RayResult::Aborted;
 

@@ -33,11 +33,10 @@ Real squareRoot(Real value, std::source_location where) {
 }
 
 std::int16_t toInteger16(Real value, std::source_location where) {
-    // nearbyintl rounds in the current mode, which the program never changes
-    // from round-to-nearest-even.
-    const Real rounded = nearbyintl(value);
-    if (!(rounded >= -32768 && rounded <= 32767)) raiseError(ErrorNumber::Overflow, where);
-    return static_cast<std::int16_t>(rounded);
+    // Round to nearest, ties to even: the current rounding mode, which the
+    // program never changes.
+    if (!(value >= -32768.5L && value < 32767.5L)) raiseError(ErrorNumber::Overflow, where);
+    return static_cast<std::int16_t>(lrintl(value));
 }
 
 }  // namespace rays

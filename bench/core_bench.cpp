@@ -1,0 +1,80 @@
+// What the program's speed rests on: a point, a page copy (beside the plain
+// block move it should be), and the whole figure drawn into the in-memory
+// display with no window behind it.
+
+#include <benchmark/benchmark.h>
+
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "app/start_up.h"
+#include "display/paged_display.h"
+
+namespace rays {
+namespace {
+
+// Shows nothing, takes no key, never waits.
+class NullPlatform final : public Platform {
+public:
+    void writeText(std::string_view) override {}
+    void clearText() override {}
+    bool enterGraphics() override { return true; }
+    void showPage(const Page& page) override { benchmark::DoNotOptimize(page.data()); }
+    void leaveGraphics() override {}
+    KeyString takeKey() override { return {}; }
+    Clock::time_point now() override { return {}; }
+    void waitUntil(Clock::time_point) override {}
+    bool interactive() override { return false; }
+};
+
+void BM_plotPoint(benchmark::State& state) {
+    NullPlatform platform;
+    auto display = std::make_unique<PagedDisplay>(platform);
+    display->setScreen(1, 0);
+    display->setWorldWindow(0, 1, 600, 400);
+    float x = 0;
+    for (auto _ : state) {
+        display->plotPoint(x, 200, 9);
+        x = x < 600 ? x + 0.37f : 0;
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_plotPoint);
+
+void BM_copyPage(benchmark::State& state) {
+    NullPlatform platform;
+    auto display = std::make_unique<PagedDisplay>(platform);
+    display->setScreen(1, 0);
+    for (auto _ : state) {
+        display->copyPage(3, 0);
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(sizeof(Page)));
+}
+BENCHMARK(BM_copyPage);
+
+void BM_memcpy64000(benchmark::State& state) {
+    std::vector<std::uint8_t> source(sizeof(Page), 9), target(sizeof(Page));
+    for (auto _ : state) {
+        std::memcpy(target.data(), source.data(), source.size());
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(sizeof(Page)));
+}
+BENCHMARK(BM_memcpy64000);
+
+// 22,552 points, 2,534 page steps and polls.
+void BM_drawFigureSet(benchmark::State& state) {
+    NullPlatform platform;
+    for (auto _ : state) {
+        auto demo = std::make_unique<Demo>(platform);
+        startUp(*demo);
+        drawFigureSet(*demo);
+        benchmark::DoNotOptimize(demo->display.page(1).data());
+    }
+}
+BENCHMARK(BM_drawFigureSet)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace rays
