@@ -23,11 +23,14 @@ constexpr Uint16 Shift = KMOD_LSHIFT;
 constexpr Uint16 Alt = KMOD_LALT;
 constexpr Uint16 NumLock = KMOD_NUM;
 
-// A key of the US layout, with the scancode SDL gives it there.
+// A key of the US layout, with the scancode SDL gives it there (letters and the keys named
+// by their scancode; the rest need none here).
 SDL_Keysym keysym(SDL_Keycode sym, Uint16 mod = KMOD_NONE) {
     SDL_Scancode place = SDL_SCANCODE_UNKNOWN;
-    if (sym & SDLK_SCANCODE_MASK) place = static_cast<SDL_Scancode>(sym & ~SDLK_SCANCODE_MASK);
-    else if (sym >= SDLK_a && sym <= SDLK_z) place = static_cast<SDL_Scancode>(SDL_SCANCODE_A + (sym - SDLK_a));
+    if (sym & SDLK_SCANCODE_MASK)
+        place = static_cast<SDL_Scancode>(sym & ~SDLK_SCANCODE_MASK);
+    else if (sym >= SDLK_a && sym <= SDLK_z)
+        place = static_cast<SDL_Scancode>(SDL_SCANCODE_A + (sym - SDLK_a));
     return SDL_Keysym{place, sym, mod, 0};
 }
 
@@ -101,7 +104,8 @@ TEST(KeyStringFromKeyDown, KeypadIsTheCursorBlockWithoutNumLockOrWithShift) {
         {"KP . with NumLock types its point", keysym(SDLK_KP_PERIOD, NumLock), None},
         {"Shift+KP 4 with NumLock is Left", keysym(SDLK_KP_4, NumLock | Shift), keys::Left},
         {"Shift+KP 6 with NumLock is Right", keysym(SDLK_KP_6, NumLock | KMOD_RSHIFT), keys::Right},
-        {"Shift+KP 4 without NumLock types its digit", keysym(SDLK_KP_4, Shift), None},
+        // X11 sends no text for it, so a digit would never come.
+        {"Shift+KP 4 without NumLock is still Left", keysym(SDLK_KP_4, Shift), keys::Left},
         {"KP + always types", keysym(SDLK_KP_PLUS), None},
         {"KP / always types", keysym(SDLK_KP_DIVIDE, NumLock), None},
     };
@@ -199,8 +203,8 @@ SDL_Event text(const char* utf8) {
     return e;
 }
 
-// The event sequences are those SDL 2.26 delivered under X11 for real presses, plus the
-// ones other systems are known or suspected to send.
+// Most sequences are what SDL 2.26 delivered under X11 (Xvfb, XTest presses); the Ctrl+C with
+// text and the AltGr one are what other systems may send, and must still give one string.
 TEST(SdlKeyDecoder, GivesOneStringPerPress) {
     const struct {
         const char* name;
@@ -225,9 +229,9 @@ TEST(SdlKeyDecoder, GivesOneStringPerPress) {
         {"Ctrl+1, whose text SDL does send",
          {keyDown(SDLK_LCTRL, Ctrl), keyDown(SDLK_1, Ctrl), text("1"), keyUp(SDLK_LCTRL), keyUp(SDLK_1)},
          {}},
-        {"keypad Left, even if a stale NumLock state lets its digit through",
-         {keyDown(SDLK_KP_4), text("4"), keyUp(SDLK_KP_4)},
-         {keys::Left}},
+        {"keypad Del from a keypad point key that types its point even without NumLock",
+         {keyDown(SDLK_KP_PERIOD), text("."), keyUp(SDLK_KP_PERIOD)},
+         {ext(83)}},
         {"keypad digit with NumLock",
          {keyDown(SDLK_KP_4, NumLock), text("4"), keyUp(SDLK_KP_4, NumLock)},
          {ord('4')}},

@@ -54,10 +54,13 @@ std::optional<std::uint8_t> keypadScanCodeOf(SDL_Keycode sym) {
     }
 }
 
+// Shift turns a keypad with NumLock on back into cursor keys, as on the PC. With NumLock
+// off, X11's keypad map ignores Shift and sends no text, so the key stays a cursor key there
+// too rather than waiting for a digit that never comes.
 constexpr bool keypadNavigates(Uint16 mod) {
     const bool numLock = (mod & KMOD_NUM) != 0;
     const bool shift = (mod & KMOD_SHIFT) != 0;
-    return numLock == shift;
+    return !numLock || shift;
 }
 
 // The letter, 1 for A to 26 for Z, of a Ctrl+letter press, or none.

@@ -2,8 +2,8 @@
 
 #include <SDL.h>
 
-#include <string_view>
 #include <optional>
+#include <string_view>
 #include <vector>
 
 #include "input/key_string.h"
@@ -19,8 +19,8 @@ namespace rays {
 // text "1"), so such text is dropped: see SdlKeyDecoder.
 
 // The key string a press gives by itself, or none: the keys that type a character are left
-// to their text. The keypad gives the cursor block's strings when NumLock is off, or when
-// Shift is held with NumLock on, as the PC keyboard does, and its digits otherwise.
+// to their text. The keypad gives the cursor block's strings when NumLock is off or Shift is
+// held, and its digits (as text) only with NumLock on and no Shift.
 // Ctrl+A to Ctrl+Z (Alt not held) give 1 to 26; on a layout without Latin letters the key's
 // position on a US keyboard picks the letter. Other modifiers are ignored: Ctrl+Left is Left.
 std::optional<KeyString> keyStringFromKeyDown(const SDL_Keysym& key);

@@ -1,0 +1,123 @@
+#include "platform/native/native_platform.h"
+
+#include <time.h>
+#include <unistd.h>
+
+#include <algorithm>
+
+#include "platform/native/end_signals.h"
+#include "platform/sdl/sdl_picture.h"
+#include "runtime/run_time_error.h"
+
+namespace rays {
+
+namespace {
+constexpr std::chrono::milliseconds IdleSleep{10};
+
+void sleepUntil(Platform::Clock::time_point wake) {
+    // steady_clock is CLOCK_MONOTONIC on Linux; an absolute deadline keeps
+    // one step's oversleep from adding to the next. A signal cuts it short.
+    const auto since = wake.time_since_epoch();
+    const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(since);
+    timespec ts{static_cast<time_t>(seconds.count()),
+                static_cast<long>(
+                    std::chrono::duration_cast<std::chrono::nanoseconds>(since - seconds).count())};
+    clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &ts, nullptr);
+}
+}  // namespace
+
+NativePlatform::NativePlatform() {
+    installEndSignalHandlers();
+    if (::isatty(STDIN_FILENO) != 1) redirected_ = std::make_unique<RedirectedKeys>();
+}
+
+NativePlatform::~NativePlatform() {
+    if (!ended_) leaveGraphics();
+}
+
+void NativePlatform::writeText(std::string_view text) { text_.write(text); }
+
+void NativePlatform::clearText() { text_.clear(); }
+
+bool NativePlatform::enterGraphics() {
+    std::string why;
+    picture_ = SdlPicture::open(why);
+    if (!picture_) diagnostics_.push_back(why);
+    return picture_ != nullptr;
+}
+
+void NativePlatform::showPage(const Page& visible) {
+    if (picture_) picture_->show(visible);
+}
+
+void NativePlatform::leaveGraphics() {
+    ended_ = true;
+    picture_.reset();
+    modes_.restore();
+    text_.clear();
+    for (const std::string& line : diagnostics_) writeAll(STDERR_FILENO, "rays: " + line + "\n");
+    diagnostics_.clear();
+}
+
+void NativePlatform::endIfSignalled() {
+    if (endSignalReceived()) throw ProgramEnd{};
+}
+
+void NativePlatform::pumpPicture() {
+    endIfSignalled();
+    if (picture_) picture_->pump();
+}
+
+NativePlatform::Clock::duration NativePlatform::longestSleep() const {
+    return picture_ ? picture_->pumpInterval() : Clock::duration(IdleSleep);
+}
+
+void NativePlatform::collectKeys(std::deque<KeyString>& into) {
+    pumpPicture();
+    if (picture_ && picture_->ownsKeyboard()) {
+        while (auto key = picture_->takeKey()) into.push_back(*key);
+    } else {
+        while (auto key = terminalKeys_.takeKey()) into.push_back(*key);
+    }
+}
+
+// When a typed key becomes pending decides which of a frame's two polls meets
+// it. The first poll acts on the arrows and Esc, the second on Enter, and the
+// frame's countdown runs between them and takes nearly all of its time. If
+// keys typed during the countdown were pending at once, the second poll would
+// meet almost every key and the arrows and Esc would almost never act. So a
+// key typed while the program waits becomes pending just after the next
+// poll, and the first poll of the next frame meets it; keys typed while the
+// program works (the drawing, a page copy) are pending at once. Keys keep the
+// order in which they were typed.
+KeyString NativePlatform::takeKey() {
+    endIfSignalled();
+    if (redirected_) return redirected_->takeKey([this] { pumpPicture(); }, IdleSleep);
+    collectKeys(heldBack_.empty() ? pending_ : heldBack_);
+    KeyString key;
+    if (!pending_.empty()) {
+        key = pending_.front();
+        pending_.pop_front();
+    }
+    pending_.insert(pending_.end(), heldBack_.begin(), heldBack_.end());
+    heldBack_.clear();
+    return key;
+}
+
+void NativePlatform::waitUntil(Clock::time_point deadline) {
+    for (;;) {
+        if (redirected_)
+            pumpPicture();
+        else
+            collectKeys(heldBack_);
+        const auto current = Clock::now();
+        if (current >= deadline) return;
+        sleepUntil(std::min(deadline, current + longestSleep()));
+    }
+}
+
+bool NativePlatform::interactive() {
+    return ::isatty(STDIN_FILENO) == 1 && ::isatty(STDOUT_FILENO) == 1;
+}
+
+}  // namespace rays

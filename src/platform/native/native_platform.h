@@ -1,0 +1,57 @@
+#pragma once
+
+#include <deque>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/picture_backend.h"
+#include "platform/native/redirected_keys.h"
+#include "platform/native/text_screen.h"
+#include "platform/platform.h"
+#include "platform/terminal/terminal_keys.h"
+#include "platform/terminal/terminal_modes.h"
+
+namespace rays {
+
+// The platform of a real Linux machine. The character screen is standard
+// output. The picture goes to a desktop window when a graphical display can
+// show one. Keys come from redirected standard input when there is one, else
+// from the window, else from the terminal.
+class NativePlatform final : public Platform {
+public:
+    NativePlatform();
+    ~NativePlatform() override;
+
+    void writeText(std::string_view text) override;
+    void clearText() override;
+    bool enterGraphics() override;
+    void showPage(const Page& visible) override;
+    void leaveGraphics() override;
+    KeyString takeKey() override;
+    Clock::time_point now() override { return Clock::now(); }
+    void waitUntil(Clock::time_point deadline) override;
+    bool interactive() override;
+
+private:
+    void endIfSignalled();
+    void pumpPicture();
+    // Handles the picture's events and moves the keys typed since the last
+    // look onto the end of `into`.
+    void collectKeys(std::deque<KeyString>& into);
+    Clock::duration longestSleep() const;
+
+    TerminalModes modes_;
+    TextScreen text_;
+    std::unique_ptr<RedirectedKeys> redirected_;  // when standard input is not a terminal
+    TerminalKeys terminalKeys_{modes_};
+    std::unique_ptr<PictureBackend> picture_;
+    std::deque<KeyString> pending_;  // what the next poll takes from
+    std::deque<KeyString> heldBack_;  // typed during a wait; pending after the next poll
+    // Reasons the picture could not be shown; printed on standard error once
+    // the screen has been blanked for the last time, so they stay readable.
+    std::vector<std::string> diagnostics_;
+    bool ended_ = false;
+};
+
+}  // namespace rays
