@@ -56,7 +56,7 @@ TEST(SgrForeground, MapsCgaColourNumbersOntoAnsiOrder) {
     }
 }
 
-TEST(FitPicture, LargestCentredFourToThreeRectangle) {
+TEST(FitTerminalPicture, LargestCentredFourToThreeRectangle) {
     struct Case {
         TerminalSize terminal;
         std::optional<CellRect> expected;
@@ -81,7 +81,7 @@ TEST(FitPicture, LargestCentredFourToThreeRectangle) {
         {{-5, 30}, std::nullopt},
     };
     for (const Case& c : cases) {
-        const auto actual = fitPicture(c.terminal);
+        const auto actual = fitTerminalPicture(c.terminal);
         EXPECT_EQ(actual, c.expected) << "terminal " << describe(c.terminal) << ": expected " << describe(c.expected)
                                       << ", got " << describe(actual);
     }
@@ -129,7 +129,7 @@ TEST(RenderBraillePicture, EachDotPositionSetsItsUnicodeBit) {
 TEST(RenderBraillePicture, LonePointSurvivesAtEverySize) {
     const TerminalSize sizes[] = {{160, 60}, {80, 24}, {24, 9}, {100, 37}, {41, 15}};
     for (const TerminalSize size : sizes) {
-        const CellRect picture = *fitPicture(size);
+        const CellRect picture = *fitTerminalPicture(size);
         const int dotCols = picture.cols * 2;
         const int dotRows = picture.rows * 4;
         const bool stretched = dotRows > ScreenHeight;
@@ -184,7 +184,7 @@ TEST(RenderBraillePicture, PictureCentredOnBlack) {
     auto page = blankPage();
     page->fill(9);
     for (const TerminalSize size : {TerminalSize{200, 70}, {80, 24}, {300, 100}, {30, 30}, {160, 60}}) {
-        const CellRect picture = *fitPicture(size);
+        const CellRect picture = *fitTerminalPicture(size);
         const CellGrid grid = renderBraillePicture(*page, size);
         ASSERT_EQ(grid.cols, size.cols);
         ASSERT_EQ(grid.rows, size.rows);
@@ -210,7 +210,7 @@ TEST(RenderBraillePicture, CellColourIsTheMostFrequentLitColour) {
         int expected;
     };
     const Case cases[] = {
-        {"majority wins over a brighter colour", {160, 60}, {{0, 1, 4}, {1, 1, 4}, {0, 2, 12}}, 4},
+        {"majority wins over a brighter colour", {160, 60}, {{0, 1, 1}, {1, 1, 1}, {0, 2, 12}}, 1},
         {"a tie goes to the higher number", {160, 60}, {{0, 1, 1}, {1, 1, 9}}, 9},
         {"a tie goes to the higher number, either order", {160, 60}, {{0, 1, 9}, {1, 1, 1}}, 9},
         {"colour 15 can win", {160, 60}, {{0, 1, 15}, {1, 2, 15}, {1, 1, 3}}, 15},
@@ -220,7 +220,7 @@ TEST(RenderBraillePicture, CellColourIsTheMostFrequentLitColour) {
     for (const Case& c : cases) {
         auto page = blankPage();
         for (const Pixel& p : c.pixels) setPixel(*page, p.x, p.y, p.colour);
-        const CellRect picture = *fitPicture(c.terminal);
+        const CellRect picture = *fitTerminalPicture(c.terminal);
         const CellGrid grid = renderBraillePicture(*page, c.terminal);
         EXPECT_EQ(int(grid.at(picture.left, picture.top).colour), c.expected) << c.name;
     }

@@ -7,6 +7,7 @@
 
 #include "platform/native/end_signals.h"
 #include "platform/sdl/sdl_picture.h"
+#include "platform/terminal/terminal_picture.h"
 #include "runtime/run_time_error.h"
 
 namespace rays {
@@ -40,9 +41,12 @@ void NativePlatform::writeText(std::string_view text) { text_.write(text); }
 void NativePlatform::clearText() { text_.clear(); }
 
 bool NativePlatform::enterGraphics() {
+    // A window when a graphical display can show one; else the terminal the
+    // program runs in; else no graphics mode at all.
     std::string why;
     picture_ = SdlPicture::open(why);
-    if (!picture_) diagnostics_.push_back(why);
+    if (!picture_) picture_ = TerminalPicture::open(modes_);
+    if (!picture_) diagnostics_.push_back(why + "; standard output is not a terminal either");
     return picture_ != nullptr;
 }
 

@@ -16,8 +16,9 @@ namespace rays {
 
 // The platform of a real Linux machine. The character screen is standard
 // output. The picture goes to a desktop window when a graphical display can
-// show one. Keys come from redirected standard input when there is one, else
-// from the window, else from the terminal.
+// show one, else into the terminal on standard output. Keys come from
+// redirected standard input when there is one, else from the window, else
+// from the terminal.
 class NativePlatform final : public Platform {
 public:
     NativePlatform();

@@ -16,6 +16,12 @@ std::unique_ptr<SdlPicture> SdlPicture::open(std::string& why) {
     // image, not a texture of a (possibly software) GL renderer: the picture
     // is already scaled when it gets there.
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    // Without a Wayland compositor to talk to, SDL's attempt at one only
+    // prints libwayland's complaint; go straight to the others.
+    const char* requestedDriver = std::getenv("SDL_VIDEODRIVER");
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    if (!(requestedDriver && *requestedDriver) && !(wayland && *wayland))
+        SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11,kmsdrm");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         why = std::string("no graphical display: ") + SDL_GetError();
         return nullptr;
@@ -23,7 +29,7 @@ std::unique_ptr<SdlPicture> SdlPicture::open(std::string& why) {
     // With no display server SDL quietly falls back to drivers that show
     // nothing to anyone; those count only when asked for by name.
     const char* driver = SDL_GetCurrentVideoDriver();
-    const char* requested = std::getenv("SDL_VIDEODRIVER");
+    const char* requested = requestedDriver;
     const bool invisible = driver && (std::strcmp(driver, "offscreen") == 0 ||
                                       std::strcmp(driver, "dummy") == 0 ||
                                       std::strcmp(driver, "evdev") == 0);

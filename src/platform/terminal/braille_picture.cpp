@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <charconv>
+#include <cstring>
 #include <string_view>
 
 namespace rays {
@@ -48,42 +50,95 @@ void placeText(CellGrid& grid, std::string_view text) {
     }
 }
 
+// The same map the other way round: the dots [begin, end) each pixel lands on.
+void invertSpans(const SourceSpan* spans, int dots, int source, SourceSpan* dotsOfPixel) {
+    std::fill(dotsOfPixel, dotsOfPixel + source, SourceSpan{-1, -1});
+    for (int d = 0; d < dots; ++d) {
+        for (int p = spans[d].begin; p < spans[d].end; ++p) {
+            if (dotsOfPixel[p].begin < 0) dotsOfPixel[p].begin = d;
+            dotsOfPixel[p].end = d + 1;
+        }
+    }
+}
+
+// The most frequent colour among the lit pixels of one cell; a tie goes to
+// the higher number.
+std::uint8_t mostFrequentColour(const Page& page, const SourceSpan* colSpans, const SourceSpan* rowSpans, int cellCol,
+                                int cellRow) {
+    std::array<std::uint16_t, 16> counts{};
+    for (int r = 0; r < 4; ++r) {
+        const SourceSpan rows = rowSpans[cellRow * 4 + r];
+        for (int c = 0; c < 2; ++c) {
+            const SourceSpan cols = colSpans[cellCol * 2 + c];
+            for (int y = rows.begin; y < rows.end; ++y) {
+                for (int x = cols.begin; x < cols.end; ++x) ++counts[page[y * ScreenWidth + x] & 15];
+            }
+        }
+    }
+    int best = 15;
+    for (int colour = 14; colour >= 1; --colour) {
+        if (counts[colour] > counts[best]) best = colour;
+    }
+    return static_cast<std::uint8_t>(best);
+}
+
+// Set in a cell's colour while the picture is drawn: the cell met a second
+// colour and is counted out afterwards. Nearly every cell has one colour, so
+// the counting is left to the few that need it.
+constexpr std::uint8_t MixedColours = 0x80;
+
 void drawPicture(const Page& page, CellRect picture, CellGrid& grid) {
+    const int dotCols = picture.cols * 2;
+    const int dotRows = picture.rows * 4;
     SourceSpan colSpans[MaxDotCols];
     SourceSpan rowSpans[MaxDotRows];
-    fillSpans(ScreenWidth, picture.cols * 2, colSpans);
-    fillSpans(ScreenHeight, picture.rows * 4, rowSpans);
+    fillSpans(ScreenWidth, dotCols, colSpans);
+    fillSpans(ScreenHeight, dotRows, rowSpans);
+    SourceSpan dotsOfCol[ScreenWidth];
+    SourceSpan dotsOfRow[ScreenHeight];
+    invertSpans(colSpans, dotCols, ScreenWidth, dotsOfCol);
+    invertSpans(rowSpans, dotRows, ScreenHeight, dotsOfRow);
 
-    for (int cy = 0; cy < picture.rows; ++cy) {
-        TerminalCell* out = &grid.cells[static_cast<std::size_t>(picture.top + cy) * grid.cols + picture.left];
-        for (int cx = 0; cx < picture.cols; ++cx) {
-            std::uint8_t dots = 0;
-            std::array<std::uint16_t, 16> counts{};
-            for (int r = 0; r < 4; ++r) {
-                const SourceSpan rows = rowSpans[cy * 4 + r];
-                for (int c = 0; c < 2; ++c) {
-                    const SourceSpan cols = colSpans[cx * 2 + c];
-                    const std::uint8_t bit = brailleDotBit(c, r);
-                    for (int y = rows.begin; y < rows.end; ++y) {
-                        const std::uint8_t* line = page.data() + y * ScreenWidth;
-                        for (int x = cols.begin; x < cols.end; ++x) {
-                            // A page holds 0..15; the mask keeps a stray value
-                            // from indexing past the counts.
-                            const int colour = line[x] & 15;
-                            if (colour != 0) {
-                                dots |= bit;
-                                ++counts[colour];
-                            }
+    TerminalCell* origin = &grid.cells[static_cast<std::size_t>(picture.top) * grid.cols + picture.left];
+    bool anyMixed = false;
+    // The page is mostly black, so it is searched eight pixels at a time and
+    // only its lit pixels are visited.
+    static_assert(ScreenWidth % 8 == 0);
+    for (int y = 0; y < ScreenHeight; ++y) {
+        const std::uint8_t* line = page.data() + y * ScreenWidth;
+        for (int x0 = 0; x0 < ScreenWidth; x0 += 8) {
+            std::uint64_t eight;
+            std::memcpy(&eight, line + x0, sizeof eight);
+            while (eight != 0) {
+                // The byte holding the lowest set bit is a lit pixel;
+                // clearing it moves on to the next one.
+                const int byte = std::countr_zero(eight) / 8;
+                eight &= ~(std::uint64_t{0xFF} << (8 * byte));
+                const int x = x0 + (std::endian::native == std::endian::little ? byte : 7 - byte);
+                // A page holds 0..15; the mask keeps a stray value from
+                // being taken for the mixed mark or indexing past the counts.
+                const auto colour = static_cast<std::uint8_t>(line[x] & 15);
+                if (colour == 0) continue;
+                for (int dy = dotsOfRow[y].begin; dy < dotsOfRow[y].end; ++dy) {
+                    for (int dx = dotsOfCol[x].begin; dx < dotsOfCol[x].end; ++dx) {
+                        TerminalCell& cell = origin[static_cast<std::size_t>(dy / 4) * grid.cols + dx / 2];
+                        if (cell.glyph == U' ') {
+                            cell = {BrailleBlank, colour};
+                        } else if ((cell.colour & 15) != colour) {
+                            cell.colour |= MixedColours;
+                            anyMixed = true;
                         }
+                        cell.glyph |= brailleDotBit(dx & 1, dy & 3);
                     }
                 }
             }
-            if (dots == 0) continue;  // the grid starts blank
-            int best = 15;
-            for (int colour = 14; colour >= 1; --colour) {
-                if (counts[colour] > counts[best]) best = colour;
-            }
-            out[cx] = {BrailleBlank + dots, static_cast<std::uint8_t>(best)};
+        }
+    }
+    if (!anyMixed) return;
+    for (int cy = 0; cy < picture.rows; ++cy) {
+        for (int cx = 0; cx < picture.cols; ++cx) {
+            TerminalCell& cell = origin[static_cast<std::size_t>(cy) * grid.cols + cx];
+            if (cell.colour & MixedColours) cell.colour = mostFrequentColour(page, colSpans, rowSpans, cx, cy);
         }
     }
 }
@@ -133,7 +188,7 @@ constexpr std::string_view ClearScreen = "\x1b[2J";
 
 }  // namespace
 
-std::optional<CellRect> fitPicture(TerminalSize terminal) {
+std::optional<CellRect> fitTerminalPicture(TerminalSize terminal) {
     if (terminal.cols < SmallestPictureCols || terminal.rows < SmallestPictureRows) return std::nullopt;
     // Width W cells and height H cells, a cell twice as tall as wide, make
     // W : 2H = 4 : 3, so H = 3W / 8 and W may be at most 8 * rows / 3.
@@ -149,7 +204,7 @@ void renderBraillePicture(const Page& page, TerminalSize terminal, CellGrid& gri
     grid.rows = std::max(terminal.rows, 0);
     grid.cells.assign(static_cast<std::size_t>(grid.cols) * grid.rows, TerminalCell{});
 
-    if (const auto picture = fitPicture(terminal)) {
+    if (const auto picture = fitTerminalPicture(terminal)) {
         drawPicture(page, *picture, grid);
     } else if (grid.rows > 0) {
         const std::string_view full = TooSmallMessage;

@@ -53,8 +53,9 @@ inline constexpr int SmallestPictureRows = 9;
 
 // The largest 4:3 picture (rows = 3/8 of cols, rounded) that fits the
 // terminal, at most 160 x 60, centred (odd leftovers put the extra cell right
-// and below). None when the terminal is under 24 x 9 for a picture.
-std::optional<CellRect> fitPicture(TerminalSize terminal);
+// and below). None when that picture would be narrower than 24 cells: a
+// terminal under 24 x 9, or too low for its width (40 x 8 holds only 21 x 8).
+std::optional<CellRect> fitTerminalPicture(TerminalSize terminal);
 
 // The text shown instead of a picture, centred on the middle row: the whole
 // sentence when it fits, the short form when only that fits, and nothing

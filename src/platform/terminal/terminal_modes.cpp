@@ -2,6 +2,8 @@
 
 #include <unistd.h>
 
+#include <cerrno>
+#include <csignal>
 #include <cstring>
 
 #include "platform/native/end_signals.h"
@@ -9,20 +11,52 @@
 namespace rays {
 
 namespace {
-// Plain globals, so the crash handler can restore without touching the heap.
+// Plain globals, so the signal handlers can restore without touching the heap.
 struct termios savedModes;
+struct termios rawModes;
 volatile bool modesSaved = false;
 volatile bool modesChanged = false;
-const char* volatile restoreSequence = "";
+const char* volatile enterSequence = "";
+const char* volatile leaveSequence = "";
+volatile std::sig_atomic_t resumed = 0;
 
-void restoreFromAnywhere() {
-    const char* bytes = restoreSequence;
+void writeString(const char* bytes) {
     if (bytes && *bytes) {
         const ssize_t ignored = ::write(STDOUT_FILENO, bytes, std::strlen(bytes));
         (void)ignored;
     }
+}
+
+void restoreFromAnywhere() {
+    writeString(leaveSequence);
     if (modesSaved && modesChanged) tcsetattr(STDIN_FILENO, TCSAFLUSH, &savedModes);
 }
+
+// A stop from outside: hand the terminal back as it was, stop, and on being
+// continued take it again.
+extern "C" void stopAndResume(int) {
+    const int savedErrno = errno;
+    restoreFromAnywhere();
+    std::signal(SIGTSTP, SIG_DFL);
+    sigset_t stop;
+    sigemptyset(&stop);
+    sigaddset(&stop, SIGTSTP);
+    sigprocmask(SIG_UNBLOCK, &stop, nullptr);
+    std::raise(SIGTSTP);
+    // Continued.
+    sigprocmask(SIG_BLOCK, &stop, nullptr);
+    struct sigaction action;
+    std::memset(&action, 0, sizeof action);
+    action.sa_handler = stopAndResume;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGTSTP, &action, nullptr);
+    if (modesSaved && modesChanged) tcsetattr(STDIN_FILENO, TCSANOW, &rawModes);
+    writeString(enterSequence);
+    resumed = 1;
+    errno = savedErrno;
+}
+
+extern "C" void noteContinued(int) { resumed = 1; }
 }  // namespace
 
 TerminalModes::TerminalModes() {
@@ -31,6 +65,14 @@ TerminalModes::TerminalModes() {
         modesSaved = true;
     }
     installCrashRestorer(restoreFromAnywhere);
+    struct sigaction action;
+    std::memset(&action, 0, sizeof action);
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    action.sa_handler = stopAndResume;
+    sigaction(SIGTSTP, &action, nullptr);
+    action.sa_handler = noteContinued;
+    sigaction(SIGCONT, &action, nullptr);
 }
 
 TerminalModes::~TerminalModes() { restore(); }
@@ -45,17 +87,27 @@ void TerminalModes::enterRaw() {
     raw.c_cflag |= CS8;
     raw.c_cc[VMIN] = 0;
     raw.c_cc[VTIME] = 0;
+    rawModes = raw;
     modesChanged = true;
     if (tcsetattr(STDIN_FILENO, TCSANOW, &raw) == 0) raw_ = true;
 }
 
 void TerminalModes::restore() {
     restoreFromAnywhere();
-    setRestoreSequence("");
+    setScreenSequences("", "");
     modesChanged = false;
     raw_ = false;
 }
 
-void TerminalModes::setRestoreSequence(const char* bytes) { restoreSequence = bytes; }
+void TerminalModes::setScreenSequences(const char* enter, const char* leave) {
+    enterSequence = enter;
+    leaveSequence = leave;
+}
+
+bool TerminalModes::takeResumed() {
+    if (!resumed) return false;
+    resumed = 0;
+    return true;
+}
 
 }  // namespace rays

@@ -25,10 +25,14 @@ public:
     void restore();
     bool isRaw() const { return raw_; }
 
-    // Sets the bytes written to the terminal when restoring (leaving the
-    // alternate screen, showing the cursor); kept for the crash path, which
-    // may not allocate.
-    static void setRestoreSequence(const char* bytes);
+    // The bytes that put the screen into the picture's state (alternate
+    // screen, cursor hidden) and back. Written on every restore, also from
+    // signal handlers, which is why they are plain static strings.
+    static void setScreenSequences(const char* enter, const char* leave);
+
+    // True once after the program came back from a stop (SIGTSTP, or
+    // SIGSTOP and SIGCONT): the screen must be drawn afresh.
+    bool takeResumed();
 
 private:
     bool saved_ = false;

@@ -1,0 +1,88 @@
+#include "platform/terminal/terminal_picture.h"
+
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstring>
+
+#include "platform/native/text_screen.h"
+
+namespace rays {
+
+namespace {
+constexpr std::chrono::microseconds RefreshInterval{16667};
+
+// Alternate screen, cursor hidden; and back: attributes reset, any open
+// synchronized update closed, cursor shown, main screen.
+constexpr char EnterSequence[] = "\x1b[?1049h\x1b[?25l\x1b[40m\x1b[2J";
+constexpr char LeaveSequence[] = "\x1b[0m\x1b[?2026l\x1b[?25h\x1b[?1049l";
+
+volatile std::sig_atomic_t resized = 0;
+extern "C" void noteResize(int) { resized = 1; }
+}  // namespace
+
+std::unique_ptr<TerminalPicture> TerminalPicture::open(TerminalModes& modes) {
+    if (::isatty(STDOUT_FILENO) != 1) return nullptr;
+    std::unique_ptr<TerminalPicture> picture(new TerminalPicture(modes));
+    struct sigaction action;
+    std::memset(&action, 0, sizeof action);
+    action.sa_handler = noteResize;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    sigaction(SIGWINCH, &action, nullptr);
+
+    modes.enterRaw();
+    TerminalModes::setScreenSequences(EnterSequence, LeaveSequence);
+    writeAll(STDOUT_FILENO, EnterSequence);
+    picture->size_ = picture->currentSize();
+    return picture;
+}
+
+TerminalPicture::~TerminalPicture() {
+    signal(SIGWINCH, SIG_DFL);
+    writeAll(STDOUT_FILENO, LeaveSequence);
+    TerminalModes::setScreenSequences("", "");
+}
+
+TerminalSize TerminalPicture::currentSize() const {
+    winsize ws{};
+    if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) != 0 || ws.ws_col == 0 || ws.ws_row == 0)
+        return {80, 24};
+    return {ws.ws_col, ws.ws_row};
+}
+
+void TerminalPicture::show(const Page& visible) {
+    visible_ = &visible;
+    changed_ = true;
+}
+
+void TerminalPicture::pump() {
+    bool redrawNow = false;
+    if (resized) {
+        resized = 0;
+        size_ = currentSize();
+        writer_.forceFullRedraw();
+        redrawNow = true;
+    }
+    if (modes_.takeResumed()) {
+        size_ = currentSize();
+        writer_.forceFullRedraw();
+        redrawNow = true;
+    }
+    if (!visible_ || !(changed_ || redrawNow)) return;
+    const auto now = Clock::now();
+    if (redrawNow || now - lastRefresh_ >= RefreshInterval) {
+        refresh();
+        lastRefresh_ = now;
+    }
+}
+
+void TerminalPicture::refresh() {
+    changed_ = false;
+    renderBraillePicture(*visible_, size_, grid_);
+    const std::string frame = writer_.nextFrame(grid_);
+    if (!frame.empty()) writeAll(STDOUT_FILENO, frame);
+}
+
+}  // namespace rays
