@@ -19,3 +19,11 @@ cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DRAYS_SANITIZE=address,undefi
   -DRAYS_BENCHMARKS=OFF -DRAYS_END_TO_END=OFF >/dev/null
 cmake --build build-asan -j"$jobs"
 ctest --test-dir build-asan --output-on-failure -j"$jobs"
+
+echo "== fuzzing the terminal's key decoder (libFuzzer, ASan, UBSan)"
+CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=Debug -DRAYS_FUZZ=ON -DRAYS_TESTS=OFF \
+  -DRAYS_BENCHMARKS=OFF >/dev/null
+cmake --build build-fuzz -j"$jobs" --target terminal_key_decoder_fuzz
+mkdir -p build-fuzz/corpus
+build-fuzz/fuzz/terminal_key_decoder_fuzz -max_total_time="${RAYS_FUZZ_SECONDS:-30}" \
+  -print_final_stats=1 build-fuzz/corpus fuzz/corpus 2>&1 | tail -n 12

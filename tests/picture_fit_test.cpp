@@ -12,9 +12,6 @@ namespace rays {
 std::ostream& operator<<(std::ostream& out, const PictureRect& r) {
     return out << "{x " << r.x << ", y " << r.y << ", " << r.width << " x " << r.height << "}";
 }
-std::ostream& operator<<(std::ostream& out, const Prescale& p) {
-    return out << "{" << p.factorX << " x " << p.factorY << "}";
-}
 std::ostream& operator<<(std::ostream& out, const WindowSize& s) {
     return out << "{" << s.width << " x " << s.height << "}";
 }
@@ -99,41 +96,6 @@ TEST(FitPicture, FitsCentresAndKeepsFourThreeForEverySize) {
         expectWellFitted(size[0], size[1]);
         if (HasFatalFailure()) return;
     }
-}
-
-struct PrescaleCase {
-    const char* name;
-    PictureRect output;
-    int maxTextureSide;
-    Prescale expected;
-};
-
-TEST(ChoosePrescale, ReachesTheOutputSizeInWholeNumbersWithinTheTextureLimit) {
-    const PrescaleCase cases[] = {
-        {"empty output still needs the page itself", {0, 0, 0, 0}, 4096, {1, 1}},
-        {"one-pixel output", {0, 0, 1, 1}, 4096, {1, 1}},
-        {"single frame: rows must grow to 240", {0, 0, 320, 240}, 4096, {1, 2}},
-        {"exactly twice the page", {0, 0, 640, 400}, 4096, {2, 2}},
-        {"one pixel past twice the page", {0, 0, 641, 401}, 4096, {3, 3}},
-        {"double frame", {0, 0, 640, 480}, 4096, {2, 3}},
-        {"full HD picture", {240, 0, 1440, 1080}, 4096, {5, 6}},
-        {"4K picture", {480, 0, 2880, 2160}, 4096, {9, 11}},
-        {"beyond the limit across", {0, 0, 5120, 3840}, 4096, {12, 20}},
-        {"beyond the limit both ways", {0, 0, 8000, 6000}, 4096, {12, 20}},
-        {"renderer with a smaller limit", {480, 0, 2880, 2160}, 2048, {6, 10}},
-        {"limit smaller than the page", {0, 0, 1440, 1080}, 100, {1, 1}},
-    };
-    for (const PrescaleCase& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.name << ": output " << c.output << ", limit "
-                                        << c.maxTextureSide);
-        EXPECT_EQ(choosePrescale(c.output, c.maxTextureSide), c.expected);
-    }
-}
-
-TEST(ChoosePrescale, DefaultLimitKeepsTheTextureWithinItsSide) {
-    const Prescale p = choosePrescale({0, 0, 100000, 100000});
-    EXPECT_LE(320 * p.factorX, DefaultMaxTextureSide);
-    EXPECT_LE(200 * p.factorY, DefaultMaxTextureSide);
 }
 
 struct OpeningCase {

@@ -20,8 +20,6 @@ constexpr int FrameHeight = ScreenWidth * AspectHeight / AspectWidth;
 // so that no window size meets a floating-point edge.
 constexpr long long divideRounded(long long a, long long b) { return (2 * a + b) / (2 * b); }
 
-constexpr int divideRoundedUp(int a, int b) { return a / b + (a % b != 0 ? 1 : 0); }
-
 }  // namespace
 
 PictureRect fitPicture(int drawableWidth, int drawableHeight) {
@@ -42,14 +40,6 @@ PictureRect fitPicture(int drawableWidth, int drawableHeight) {
         width = static_cast<int>(divideRounded(h * AspectWidth, AspectHeight));
     }
     return {(drawableWidth - width) / 2, (drawableHeight - height) / 2, width, height};
-}
-
-Prescale choosePrescale(PictureRect output, int maxTextureSide) {
-    const int limitX = std::max(1, maxTextureSide / ScreenWidth);
-    const int limitY = std::max(1, maxTextureSide / ScreenHeight);
-    const int wantedX = divideRoundedUp(std::max(output.width, 1), ScreenWidth);
-    const int wantedY = divideRoundedUp(std::max(output.height, 1), ScreenHeight);
-    return {std::min(wantedX, limitX), std::min(wantedY, limitY)};
 }
 
 WindowSize openingWindowSize(int desktopWidth, int desktopHeight) {

@@ -17,26 +17,6 @@ struct PictureRect {
 // the origin) when either side of the drawable is 0 or less.
 PictureRect fitPicture(int drawableWidth, int drawableHeight);
 
-// Whole-number factors for the crisp nearest-neighbour prescale of the page into an
-// intermediate texture, before the smooth scale to the output rectangle. Pixels of uneven
-// size come from scaling 320 x 200 by 1.2:1 in one nearest-neighbour step; scaling up by
-// whole numbers first, to at least the output size, leaves the smooth step only a slight
-// shrink that blurs the seams between page pixels and nothing else.
-struct Prescale {
-    int factorX, factorY;
-
-    friend constexpr bool operator==(const Prescale&, const Prescale&) = default;
-};
-
-// Renderers commonly guarantee textures of this size per side; larger prescales cost memory
-// and bandwidth for no visible gain.
-inline constexpr int DefaultMaxTextureSide = 4096;
-
-// The smallest factors that make the prescaled page at least as large as the output on each
-// axis, limited so that 320 x factorX and 200 x factorY stay within maxTextureSide (but never
-// below 1, which the page itself needs).
-Prescale choosePrescale(PictureRect output, int maxTextureSide = DefaultMaxTextureSide);
-
 struct WindowSize {
     int width, height;
 

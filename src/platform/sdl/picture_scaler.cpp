@@ -21,8 +21,10 @@ inline std::uint32_t blend(std::uint32_t a, std::uint32_t b, int weight) {
 std::vector<PictureScaler::Tap> PictureScaler::taps(int outputLength, int sourceLength) {
     std::vector<Tap> result(static_cast<std::size_t>(outputLength));
     for (int i = 0; i < outputLength; ++i) {
-        if (outputLength < sourceLength) {
-            // Shrinking: the source pixel under the output pixel's centre.
+        if (outputLength < 2 * sourceLength) {
+            // Below twice the size a source pixel may cover no whole output
+            // pixel at all, and weighting would only smear it: take the
+            // source pixel under the output pixel's centre instead.
             const long long centre = (2LL * i + 1) * sourceLength / (2LL * outputLength);
             result[static_cast<std::size_t>(i)] = {static_cast<int>(centre), 256};
             continue;

@@ -25,7 +25,9 @@ namespace rays {
 // neighbour would make every fifth row taller. (It is what a whole-number
 // nearest-neighbour prescale followed by one smooth scale gives, done in one
 // pass on the CPU, which costs far less than a software renderer's two.)
-// Shrinking below 320 x 200, a window pixel shows the nearest source pixel.
+// Below twice the page's size on an axis, where a block could be less than
+// one whole window pixel, a window pixel shows the source pixel under its
+// centre.
 class PictureScaler {
 public:
     // The 16 palette colours as the surface stores them: four 8-bit lanes.
