@@ -247,16 +247,18 @@ TEST_F(Program, FailureReportWaitsForAFreshKeyWhenInteractive) {
     ScriptedPlatform platform;
     platform.graphicsAvailable = false;
     platform.isInteractive = true;
-    // Keys typed before the message are thrown away; then the wait takes one.
-    platform.script = {KeyString::ordinary('a'), keys::Enter, KeyString{}, KeyString{},
-                       KeyString::ordinary('z'), KeyString::ordinary('q')};
+    // Keys typed before the message are thrown away, also one that turns up
+    // right behind an empty poll; then the wait takes one.
+    platform.script = {KeyString::ordinary('a'), keys::Enter, KeyString{}, keys::Esc,
+                       KeyString{}, KeyString{}, KeyString{}, KeyString::ordinary('z'),
+                       KeyString::ordinary('q')};
     EXPECT_EQ(runProgram(platform), 0);
     EXPECT_TRUE(std::regex_match(
         platform.text,
         std::regex("1\n\nIllegal function call in module RAYS     at address "
                    "[0-9A-F]{4}:[0-9A-F]{4}\n\nHit any key to return to system\n")))
         << platform.text;
-    EXPECT_EQ(platform.polls.size(), 5u) << "'q' stays unread";
+    EXPECT_EQ(platform.polls.size(), 8u) << "'q' stays unread";
     EXPECT_EQ(platform.graphicsLeft, 1);
 }
 

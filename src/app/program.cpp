@@ -20,8 +20,11 @@ void reportError(Platform& platform, const RunTimeError& error) {
     if (!platform.interactive()) return;
     platform.writeText("\nHit any key to return to system");
     platform.waitUntil(platform.now() + ReportPause);
-    while (!pollKey(platform).empty()) {
-    }
+    // Empty the queue of keys typed so far. A platform may hand over a key
+    // typed during a wait only after the next poll, so one empty poll does not
+    // prove the queue empty; two in a row do.
+    for (int emptyPolls = 0; emptyPolls < 2;)
+        emptyPolls = pollKey(platform).empty() ? emptyPolls + 1 : 0;
     while (pollKey(platform).empty()) platform.waitUntil(platform.now() + KeyWaitStep);
     platform.writeText("\n");
 }
