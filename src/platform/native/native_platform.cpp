@@ -93,11 +93,13 @@ void NativePlatform::collectKeys(std::deque<KeyString>& into) {
 // key typed while the program waits becomes pending just after the next
 // poll, and the first poll of the next frame meets it; keys typed while the
 // program works (the drawing, a page copy) are pending at once. Keys keep the
-// order in which they were typed.
+// order in which they were typed. The poll right after a wait collects keys
+// that came in since the wait's last look, so they are held back as well.
 KeyString NativePlatform::takeKey() {
     endIfSignalled();
     if (redirected_) return redirected_->takeKey([this] { pumpPicture(); }, IdleSleep);
-    collectKeys(heldBack_.empty() ? pending_ : heldBack_);
+    collectKeys(waitedSincePoll_ || !heldBack_.empty() ? heldBack_ : pending_);
+    waitedSincePoll_ = false;
     KeyString key;
     if (!pending_.empty()) {
         key = pending_.front();
@@ -109,14 +111,23 @@ KeyString NativePlatform::takeKey() {
 }
 
 void NativePlatform::waitUntil(Clock::time_point deadline) {
+    // A countdown calls this once per 1 ms step; the picture's events need
+    // handling only every few milliseconds, which keeps a frame's wakeups
+    // cheap.
+    waitedSincePoll_ = true;
     for (;;) {
-        if (redirected_)
-            pumpPicture();
-        else
-            collectKeys(heldBack_);
-        const auto current = Clock::now();
+        endIfSignalled();
+        auto current = Clock::now();
+        if (current - lastPump_ >= longestSleep()) {
+            if (redirected_)
+                pumpPicture();
+            else
+                collectKeys(heldBack_);
+            lastPump_ = current;
+            current = Clock::now();
+        }
         if (current >= deadline) return;
-        sleepUntil(std::min(deadline, current + longestSleep()));
+        sleepUntil(std::min(deadline, lastPump_ + longestSleep()));
     }
 }
 

@@ -52,6 +52,8 @@ private:
     // Reasons the picture could not be shown; printed on standard error once
     // the screen has been blanked for the last time, so they stay readable.
     std::vector<std::string> diagnostics_;
+    Clock::time_point lastPump_{};
+    bool waitedSincePoll_ = false;
     bool ended_ = false;
 };
 
