@@ -1,24 +1,13 @@
 #!/usr/bin/env bash
-# Sets up what is missing, builds, and runs every test: the unit and
-# end-to-end tests, then the unit tests again under AddressSanitizer and
-# UndefinedBehaviorSanitizer, then a short fuzzing run of the terminal's key
-# decoder.
+# Sets up what is missing, builds, and runs every test: a short fuzzing run
+# of the terminal's key decoder, the unit tests under AddressSanitizer and
+# UndefinedBehaviorSanitizer, and then all the tests, unit and end-to-end,
+# on the normal build.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=$(nproc)
 
 scripts/install-deps.sh --test
-
-echo "== build and test"
-cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build build -j"$jobs"
-ctest --test-dir build --output-on-failure -j"$jobs"
-
-echo "== unit tests under AddressSanitizer and UndefinedBehaviorSanitizer"
-cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DRAYS_SANITIZE=address,undefined \
-  -DRAYS_BENCHMARKS=OFF -DRAYS_END_TO_END=OFF >/dev/null
-cmake --build build-asan -j"$jobs"
-ctest --test-dir build-asan --output-on-failure -j"$jobs"
 
 echo "== fuzzing the terminal's key decoder (libFuzzer, ASan, UBSan)"
 CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=Debug -DRAYS_FUZZ=ON -DRAYS_TESTS=OFF \
@@ -26,4 +15,15 @@ CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=Debug -DRAYS_FUZZ=ON -DR
 cmake --build build-fuzz -j"$jobs" --target terminal_key_decoder_fuzz
 mkdir -p build-fuzz/corpus
 build-fuzz/fuzz/terminal_key_decoder_fuzz -max_total_time="${RAYS_FUZZ_SECONDS:-30}" \
-  -print_final_stats=1 build-fuzz/corpus fuzz/corpus 2>&1 | tail -n 12
+  -print_final_stats=1 build-fuzz/corpus fuzz/corpus 2>&1 | tail -n 6
+
+echo "== unit tests under AddressSanitizer and UndefinedBehaviorSanitizer"
+cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DRAYS_SANITIZE=address,undefined \
+  -DRAYS_BENCHMARKS=OFF -DRAYS_END_TO_END=OFF >/dev/null
+cmake --build build-asan -j"$jobs"
+ctest --test-dir build-asan --output-on-failure -j"$jobs"
+
+echo "== build and test"
+cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build build -j"$jobs"
+ctest --test-dir build --output-on-failure -j"$jobs"
