@@ -5,6 +5,7 @@
 
 #include "display/page.h"
 #include "input/key_string.h"
+#include "platform/refresh_pacing.h"
 
 namespace rays {
 
@@ -22,7 +23,7 @@ public:
     virtual void show(const Page& visible) = 0;
     // Handles pending events (redraws, resizes, keys, closing) and presents
     // a changed page when a refresh is due. May end the program (ProgramEnd).
-    virtual void pump() = 0;
+    virtual void pump(PumpContext context) = 0;
     // True when keys are typed into the picture itself (a window); false when
     // they come from the terminal it is drawn in.
     virtual bool ownsKeyboard() const = 0;

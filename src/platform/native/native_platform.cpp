@@ -67,17 +67,17 @@ void NativePlatform::endIfSignalled() {
     if (endSignalReceived()) throw ProgramEnd{};
 }
 
-void NativePlatform::pumpPicture() {
+void NativePlatform::pumpPicture(PumpContext context) {
     endIfSignalled();
-    if (picture_) picture_->pump();
+    if (picture_) picture_->pump(context);
 }
 
 NativePlatform::Clock::duration NativePlatform::longestSleep() const {
     return picture_ ? picture_->pumpInterval() : Clock::duration(IdleSleep);
 }
 
-void NativePlatform::collectKeys(std::deque<KeyString>& into) {
-    pumpPicture();
+void NativePlatform::collectKeys(std::deque<KeyString>& into, PumpContext context) {
+    pumpPicture(context);
     if (picture_ && picture_->ownsKeyboard()) {
         while (auto key = picture_->takeKey()) into.push_back(*key);
     } else {
@@ -97,8 +97,10 @@ void NativePlatform::collectKeys(std::deque<KeyString>& into) {
 // that came in since the wait's last look, so they are held back as well.
 KeyString NativePlatform::takeKey() {
     endIfSignalled();
-    if (redirected_) return redirected_->takeKey([this] { pumpPicture(); }, IdleSleep);
-    collectKeys(waitedSincePoll_ || !heldBack_.empty() ? heldBack_ : pending_);
+    if (redirected_)
+        return redirected_->takeKey([this] { pumpPicture(PumpContext::Waiting); }, IdleSleep);
+    collectKeys(waitedSincePoll_ || !heldBack_.empty() ? heldBack_ : pending_,
+                PumpContext::Working);
     waitedSincePoll_ = false;
     KeyString key;
     if (!pending_.empty()) {
@@ -120,9 +122,9 @@ void NativePlatform::waitUntil(Clock::time_point deadline) {
         auto current = Clock::now();
         if (current - lastPump_ >= longestSleep()) {
             if (redirected_)
-                pumpPicture();
+                pumpPicture(PumpContext::Waiting);
             else
-                collectKeys(heldBack_);
+                collectKeys(heldBack_, PumpContext::Waiting);
             lastPump_ = current;
             current = Clock::now();
         }

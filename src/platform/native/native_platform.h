@@ -36,10 +36,10 @@ public:
 
 private:
     void endIfSignalled();
-    void pumpPicture();
+    void pumpPicture(PumpContext context);
     // Handles the picture's events and moves the keys typed since the last
     // look onto the end of `into`.
-    void collectKeys(std::deque<KeyString>& into);
+    void collectKeys(std::deque<KeyString>& into, PumpContext context);
     Clock::duration longestSleep() const;
 
     TerminalModes modes_;

@@ -58,7 +58,7 @@ bool SdlPicture::createWindow(std::string& why) {
     SDL_DisplayMode mode;
     if (SDL_GetCurrentDisplayMode(SDL_GetWindowDisplayIndex(window_), &mode) == 0 &&
         mode.refresh_rate > 0)
-        refreshInterval_ = std::chrono::microseconds(1000000 / mode.refresh_rate);
+        pacing_.setInterval(std::chrono::microseconds(1000000 / mode.refresh_rate));
     if (!prepareSurface()) {
         why = std::string("cannot draw into the window: ") + SDL_GetError();
         return false;
@@ -104,7 +104,7 @@ SdlPicture::~SdlPicture() {
 
 void SdlPicture::show(const Page& visible) {
     visible_ = &visible;
-    changed_ = true;
+    pacing_.changed();
 }
 
 std::optional<KeyString> SdlPicture::takeKey() {
@@ -114,7 +114,7 @@ std::optional<KeyString> SdlPicture::takeKey() {
     return key;
 }
 
-void SdlPicture::pump() {
+void SdlPicture::pump(PumpContext context) {
     SDL_Event event;
     while (SDL_PollEvent(&event)) {
         switch (event.type) {
@@ -127,7 +127,7 @@ void SdlPicture::pump() {
                     case SDL_WINDOWEVENT_RESTORED:
                     case SDL_WINDOWEVENT_SHOWN:
                     case SDL_WINDOWEVENT_MAXIMIZED:
-                        mustRedraw_ = true;
+                        pacing_.redrawNow();
                         break;
                     default:
                         break;
@@ -138,19 +138,13 @@ void SdlPicture::pump() {
                 break;
         }
     }
-    if (!visible_ || !(changed_ || mustRedraw_)) return;
-    const auto now = Clock::now();
-    if (mustRedraw_ || now - lastPresent_ >= refreshInterval_) {
-        present();
-        lastPresent_ = now;
-    }
+    if (!visible_) return;
+    // Hidden, nothing is presented; the change waits for the window's return.
+    if (SDL_GetWindowFlags(window_) & (SDL_WINDOW_MINIMIZED | SDL_WINDOW_HIDDEN)) return;
+    if (pacing_.due(Clock::now(), context)) present();
 }
 
 void SdlPicture::present() {
-    const Uint32 flags = SDL_GetWindowFlags(window_);
-    if (flags & (SDL_WINDOW_MINIMIZED | SDL_WINDOW_HIDDEN)) return;  // shown again on restore
-    changed_ = false;
-    mustRedraw_ = false;
     SDL_Surface* target = prepareSurface();
     if (!target) return;
     if (SDL_MUSTLOCK(target)) SDL_LockSurface(target);

@@ -19,9 +19,8 @@ namespace rays {
 // SDL hands it to the display server (through shared memory on X11).
 //
 // Presenting never waits for the display's refresh: the platform calls pump()
-// from its waits and polls, and a changed page is presented at most once per
-// refresh interval, at once after an expose or a resize, and not at all while
-// the window is minimised or hidden.
+// from its waits and polls, and a changed page is presented as RefreshPacing
+// says, and not at all while the window is minimised or hidden.
 class SdlPicture final : public PictureBackend {
 public:
     // Opens the window, or returns null with the reason in `why` when no
@@ -30,7 +29,7 @@ public:
     ~SdlPicture() override;
 
     void show(const Page& visible) override;
-    void pump() override;
+    void pump(PumpContext context) override;
     bool ownsKeyboard() const override { return true; }
     std::optional<KeyString> takeKey() override;
     Clock::duration pumpInterval() const override { return std::chrono::milliseconds(4); }
@@ -50,10 +49,7 @@ private:
     std::optional<PictureScaler> scaler_;
 
     const Page* visible_ = nullptr;
-    bool changed_ = false;
-    bool mustRedraw_ = false;
-    Clock::time_point lastPresent_{};
-    Clock::duration refreshInterval_ = std::chrono::microseconds(16667);
+    RefreshPacing pacing_{std::chrono::microseconds(16667)};
 
     SdlKeyDecoder keyDecoder_;
     std::deque<KeyString> keys_;

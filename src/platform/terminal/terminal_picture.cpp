@@ -11,8 +11,6 @@
 namespace rays {
 
 namespace {
-constexpr std::chrono::microseconds RefreshInterval{16667};
-
 // Alternate screen, cursor hidden; and back: attributes reset, any open
 // synchronized update closed, cursor shown, main screen.
 constexpr char EnterSequence[] = "\x1b[?1049h\x1b[?25l\x1b[40m\x1b[2J";
@@ -54,32 +52,23 @@ TerminalSize TerminalPicture::currentSize() const {
 
 void TerminalPicture::show(const Page& visible) {
     visible_ = &visible;
-    changed_ = true;
+    pacing_.changed();
 }
 
-void TerminalPicture::pump() {
-    bool redrawNow = false;
-    if (resized) {
+void TerminalPicture::pump(PumpContext context) {
+    // Both a resize and a return from a stop (after which the screen may
+    // hold anything) call for a fresh fit and a full redraw.
+    const bool resumed = modes_.takeResumed();
+    if (resized || resumed) {
         resized = 0;
         size_ = currentSize();
         writer_.forceFullRedraw();
-        redrawNow = true;
+        pacing_.redrawNow();
     }
-    if (modes_.takeResumed()) {
-        size_ = currentSize();
-        writer_.forceFullRedraw();
-        redrawNow = true;
-    }
-    if (!visible_ || !(changed_ || redrawNow)) return;
-    const auto now = Clock::now();
-    if (redrawNow || now - lastRefresh_ >= RefreshInterval) {
-        refresh();
-        lastRefresh_ = now;
-    }
+    if (visible_ && pacing_.due(Clock::now(), context)) refresh();
 }
 
 void TerminalPicture::refresh() {
-    changed_ = false;
     renderBraillePicture(*visible_, size_, grid_);
     const std::string frame = writer_.nextFrame(grid_);
     if (!frame.empty()) writeAll(STDOUT_FILENO, frame);

@@ -25,7 +25,7 @@ public:
     ~TerminalPicture() override;
 
     void show(const Page& visible) override;
-    void pump() override;
+    void pump(PumpContext context) override;
     bool ownsKeyboard() const override { return false; }
     std::optional<KeyString> takeKey() override { return std::nullopt; }
     Clock::duration pumpInterval() const override { return std::chrono::milliseconds(4); }
@@ -40,8 +40,7 @@ private:
     CellGrid grid_;
     BrailleFrameWriter writer_;
     const Page* visible_ = nullptr;
-    bool changed_ = false;
-    Clock::time_point lastRefresh_{};
+    RefreshPacing pacing_{std::chrono::microseconds(16667)};
 };
 
 }  // namespace rays
