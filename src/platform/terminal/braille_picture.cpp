@@ -163,6 +163,14 @@ void appendForeground(std::string& out, int colour) {
     out += 'm';
 }
 
+
+constexpr std::string_view BeginSynchronized = "\x1b[?2026h";
+constexpr std::string_view EndSynchronized = "\x1b[?2026l";
+constexpr std::string_view BlackBackground = "\x1b[40m";
+constexpr std::string_view ClearScreen = "\x1b[2J";
+
+}  // namespace
+
 void appendUtf8(std::string& out, char32_t c) {
     if (c < 0x80) {
         out += static_cast<char>(c);
@@ -180,13 +188,6 @@ void appendUtf8(std::string& out, char32_t c) {
         out += static_cast<char>(0x80 | (c & 0x3F));
     }
 }
-
-constexpr std::string_view BeginSynchronized = "\x1b[?2026h";
-constexpr std::string_view EndSynchronized = "\x1b[?2026l";
-constexpr std::string_view BlackBackground = "\x1b[40m";
-constexpr std::string_view ClearScreen = "\x1b[2J";
-
-}  // namespace
 
 std::optional<CellRect> fitTerminalPicture(TerminalSize terminal) {
     if (terminal.cols < SmallestPictureCols || terminal.rows < SmallestPictureRows) return std::nullopt;

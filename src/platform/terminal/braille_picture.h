@@ -107,6 +107,9 @@ constexpr int sgrForeground(int colour) {
     return ((colour & 8) ? 90 : 30) + ansi;
 }
 
+// Appends one character, UTF-8 encoded.
+void appendUtf8(std::string& out, char32_t c);
+
 // Keeps the grid last written and turns each new grid into one byte string:
 // only the cells that changed, each run of neighbouring changed cells behind
 // one cursor move (CUP), the foreground set only when it changes, all between
