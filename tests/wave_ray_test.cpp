@@ -124,23 +124,23 @@ TEST_F(WaveRay, HeadingInEveryQuadrantAndOnTheAxes) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         f.recorder.rays.clear();
-        RaySpec spec = firstRay();
-        spec.startX = c.startX;
-        spec.startY = c.startY;
-        spec.endX = c.endX;
-        spec.endY = c.endY;
-        spec.stepScale = 1000;  // one bar is enough
-        drawRay(spec, demo);
+        RaySpec raySpec = firstRay();
+        raySpec.startX = c.startX;
+        raySpec.startY = c.startY;
+        raySpec.endX = c.endX;
+        raySpec.endY = c.endY;
+        raySpec.stepScale = 1000;  // one bar is enough
+        drawRay(raySpec, demo);
         ASSERT_EQ(f.recorder.rays.size(), 1u);
         EXPECT_SAME_FLOAT(f.recorder.rays[0].rayHeading, c.heading);
     }
 }
 
 TEST_F(WaveRay, BarsStopShortOfTheEndPoint) {
-    RaySpec spec = firstRay();
-    spec.endX = -299.5f;  // a ray of length 0.5: still one bar, at position 1
-    spec.endY = 0;
-    EXPECT_EQ(drawRay(spec, demo), RayResult::Completed);
+    RaySpec raySpec = firstRay();
+    raySpec.endX = -299.5f;  // a ray of length 0.5: still one bar, at position 1
+    raySpec.endY = 0;
+    EXPECT_EQ(drawRay(raySpec, demo), RayResult::Completed);
     ASSERT_EQ(f.recorder.rays[0].bars.size(), 1u);
     EXPECT_SAME_FLOAT(f.recorder.rays[0].bars[0].barPosition, 1.0f);
 
@@ -159,9 +159,9 @@ TEST_F(WaveRay, PointsPerSideCountsLikeAFloatLoop) {
         SCOPED_TRACE("pointsPerSide " + std::to_string(c.pointsPerSide));
         f.recorder.rays.clear();
         f.platform.polls.clear();
-        RaySpec spec = firstRay();
-        spec.pointsPerSide = c.pointsPerSide;
-        drawRay(spec, demo);
+        RaySpec raySpec = firstRay();
+        raySpec.pointsPerSide = c.pointsPerSide;
+        drawRay(raySpec, demo);
         const DrawnBar& bar = f.recorder.rays[0].bars[299];
         EXPECT_EQ(bar.points.size(), c.pointsPerBar);
         // The page step and the poll happen after every bar, points or none.
@@ -169,13 +169,13 @@ TEST_F(WaveRay, PointsPerSideCountsLikeAFloatLoop) {
     }
     // 4.5 points per side: the spacing is halfWidth / 4.5.
     f.recorder.rays.clear();
-    RaySpec spec = firstRay();
-    spec.pointsPerSide = 4.5f;
-    spec.startX = 0;
-    spec.startY = 0;
-    spec.endX = 1000;
-    spec.endY = 0;  // heading 0: the first side's offsets run along -y
-    drawRay(spec, demo);
+    RaySpec raySpec = firstRay();
+    raySpec.pointsPerSide = 4.5f;
+    raySpec.startX = 0;
+    raySpec.startY = 0;
+    raySpec.endX = 1000;
+    raySpec.endY = 0;  // heading 0: the first side's offsets run along -y
+    drawRay(raySpec, demo);
     const DrawnBar& bar = f.recorder.rays[0].bars[0];
     EXPECT_NEAR(-bar.points[1].y, bar.halfWidth / 4.5f, 1e-6);
 }
@@ -183,13 +183,13 @@ TEST_F(WaveRay, PointsPerSideCountsLikeAFloatLoop) {
 TEST_F(WaveRay, TwistTurnsOnlyAfterTheFirstBarPastTheMiddle) {
     // A twisted ray: the outermost point of each side bends by the twist, and
     // the bend changes side once the bars pass the middle of the axis.
-    RaySpec spec = firstRay();
-    spec.startX = 0;
-    spec.startY = 0;
-    spec.endX = 600;
-    spec.endY = 0;
-    spec.twist = 0.5f;
-    drawRay(spec, demo);
+    RaySpec raySpec = firstRay();
+    raySpec.startX = 0;
+    raySpec.startY = 0;
+    raySpec.endX = 600;
+    raySpec.endY = 0;
+    raySpec.twist = 0.5f;
+    drawRay(raySpec, demo);
     const DrawnRay& ray = f.recorder.rays[0];
     const float middle = ray.rayLength / 2;
     auto bendOf = [](const DrawnBar& bar) {
@@ -217,7 +217,7 @@ TEST_F(WaveRay, EnterAfterABarEndsTheRayAfterItsPageStep) {
 TEST_F(WaveRay, BrokenSpecsRaiseNumberedErrors) {
     struct Case {
         const char* name;
-        RaySpec spec;
+        RaySpec raySpec;
         ErrorNumber expected;
     };
     RaySpec samePoints = firstRay();
@@ -235,7 +235,7 @@ TEST_F(WaveRay, BrokenSpecsRaiseNumberedErrors) {
                           Case{"pointsPerSide 0", noPoints, ErrorNumber::DivisionByZero},
                           Case{"length beyond the single range", huge, ErrorNumber::Overflow}}) {
         SCOPED_TRACE(c.name);
-        auto error = errorFrom([&] { drawRay(c.spec, demo); });
+        auto error = errorFrom([&] { drawRay(c.raySpec, demo); });
         ASSERT_TRUE(error);
         EXPECT_EQ(error->number, c.expected);
     }

@@ -32,38 +32,38 @@ void startUp(Demo& demo) {
 void drawFigureSet(Demo& demo) {
     // Only the fields named for each ray are written; the rest keep the
     // values of the ray before, so stepScale and twist are set once.
-    RaySpec spec;
-    spec.startX = -300;
-    spec.startY = 0;
-    spec.endX = 300;
-    spec.endY = 200;
-    spec.stepScale = 2;
-    spec.amplitude = 200;
-    spec.pointsPerSide = 4;
-    spec.twist = 0;
-    if (drawRay(spec, demo) == RayResult::Aborted) return;
+    RaySpec raySpec;
+    raySpec.startX = -300;
+    raySpec.startY = 0;
+    raySpec.endX = 300;
+    raySpec.endY = 200;
+    raySpec.stepScale = 2;
+    raySpec.amplitude = 200;
+    raySpec.pointsPerSide = 4;
+    raySpec.twist = 0;
+    if (drawRay(raySpec, demo) == RayResult::Aborted) return;
 
-    spec.startX = 900;
-    spec.endX = 300;
-    spec.startY = 0;
-    spec.endY = 200;
-    if (drawRay(spec, demo) == RayResult::Aborted) return;
+    raySpec.startX = 900;
+    raySpec.endX = 300;
+    raySpec.startY = 0;
+    raySpec.endY = 200;
+    if (drawRay(raySpec, demo) == RayResult::Aborted) return;
 
-    spec.startX = 300;
-    spec.endX = 300;
-    spec.startY = 200;
-    spec.endY = 800;
-    spec.amplitude = 150;
-    spec.pointsPerSide = 6;
-    if (drawRay(spec, demo) == RayResult::Aborted) return;
+    raySpec.startX = 300;
+    raySpec.endX = 300;
+    raySpec.startY = 200;
+    raySpec.endY = 800;
+    raySpec.amplitude = 150;
+    raySpec.pointsPerSide = 6;
+    if (drawRay(raySpec, demo) == RayResult::Aborted) return;
 
-    spec.startX = 300;
-    spec.endX = 300;
-    spec.startY = 200;
-    spec.endY = -600;
-    spec.amplitude = 110;
-    spec.pointsPerSide = 4;
-    drawRay(spec, demo);
+    raySpec.startX = 300;
+    raySpec.endX = 300;
+    raySpec.startY = 200;
+    raySpec.endY = -600;
+    raySpec.amplitude = 110;
+    raySpec.pointsPerSide = 4;
+    drawRay(raySpec, demo);
 }
 
 void runEntry(Demo& demo) {

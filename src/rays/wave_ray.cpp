@@ -17,7 +17,7 @@ constexpr std::int16_t BarColour = 9;  // light blue
 // sides depend only on the heading, so they are worked out once per ray; they
 // are the very same extended values the per-point formulas would produce.
 struct RayGeometry {
-    const RaySpec& spec;
+    const RaySpec& raySpec;
     Real pi;
     float rayLength;
     float rayHeading;
@@ -65,18 +65,18 @@ struct SideBends {
 
 void drawSide(const RayGeometry& ray, Side side, float barPosition, float halfWidth,
               float currentTwist, BendTerms& bends, PagedDisplay& display) {
-    const RaySpec& spec = ray.spec;
+    const RaySpec& raySpec = ray.raySpec;
     RayObserver* observer = ray.observer;
     const Real h = ray.rayHeading;
     const Real t = barPosition;
     const Real dirX = side == Side::First ? ray.rightX : ray.leftX;
     const Real dirY = side == Side::First ? ray.rightY : ray.leftY;
 
-    const float pointSpacing = store(quotient(Real{halfWidth}, Real{spec.pointsPerSide}));
+    const float pointSpacing = store(quotient(Real{halfWidth}, Real{raySpec.pointsPerSide}));
     float pointOffset = 0;
     // A counting loop over singles: the limit is copied once and tested
     // before every pass, the first included, so a limit below 1 plots nothing.
-    const float pointLimit = spec.pointsPerSide;
+    const float pointLimit = raySpec.pointsPerSide;
     for (float pointIndex = 1; !(pointIndex > pointLimit);
          pointIndex = store(Real{pointIndex} + 1)) {
         const float twistAngle =
@@ -88,9 +88,9 @@ void drawSide(const RayGeometry& ray, Side side, float barPosition, float halfWi
         // same, as is every partial sum, in extended precision.
         const Real r = pointOffset, s = twistOffset;
         const float pointX =
-            store(((ray.axisX * t + Real{spec.startX}) + dirX * r) + bend.cosBend * s);
+            store(((ray.axisX * t + Real{raySpec.startX}) + dirX * r) + bend.cosBend * s);
         const float pointY =
-            store(((ray.axisY * t + Real{spec.startY}) + dirY * r) + bend.sinBend * s);
+            store(((ray.axisY * t + Real{raySpec.startY}) + dirY * r) + bend.sinBend * s);
         if (observer) observer->onPoint(pointX, pointY);
         display.plotPoint(pointX, pointY, BarColour);
         pointOffset = store(Real{pointOffset} + Real{pointSpacing});
@@ -116,14 +116,14 @@ void advanceDrawPage(Demo& demo) {
 }
 
 RayResult renderWaveRay(const RayGeometry& ray, Demo& demo) {
-    const RaySpec& spec = ray.spec;
-    float currentTwist = spec.twist;
+    const RaySpec& raySpec = ray.raySpec;
+    float currentTwist = raySpec.twist;
     float barPosition = 1;
     SideBends bends;
     // No test before the first pass: the bar at position 1 is always drawn.
     for (;;) {
         const float halfWidth = store(
-            sine(quotient(Real{barPosition} * ray.pi, Real{ray.rayLength})) * Real{spec.amplitude});
+            sine(quotient(Real{barPosition} * ray.pi, Real{ray.rayLength})) * Real{raySpec.amplitude});
         if (ray.observer)
             ray.observer->onBar(barPosition, halfWidth, demo.display.activePage());
         drawBar(ray, barPosition, halfWidth, currentTwist, bends, demo.display);
@@ -132,23 +132,23 @@ RayResult renderWaveRay(const RayGeometry& ray, Demo& demo) {
 
         const float stepPhase = store(quotient(Real{barPosition} * ray.pi, Real{ray.rayLength}));
         if (Real{ray.rayLength} / 2 < Real{barPosition})
-            currentTwist = store(Real{spec.twist} * -1);
+            currentTwist = store(Real{raySpec.twist} * -1);
         // The advance follows a half sine too: stepScale / 10 near both ends,
         // 1.1 x stepScale in the middle. The additions are made in this order.
-        barPosition = store((std::fabs(sine(stepPhase)) * Real{spec.stepScale} +
+        barPosition = store((std::fabs(sine(stepPhase)) * Real{raySpec.stepScale} +
                              Real{barPosition}) +
-                            Real{spec.stepScale} / 10);
+                            Real{raySpec.stepScale} / 10);
         if (barPosition >= ray.rayLength) return RayResult::Completed;
     }
 }
 
 }  // namespace
 
-RayResult drawRay(const RaySpec& spec, Demo& demo) {
+RayResult drawRay(const RaySpec& raySpec, Demo& demo) {
     RayObserver* observer = demo.rayObserver;
     const Real pi = demo.state.piValue;
-    const float deltaX = store(Real{spec.endX} - Real{spec.startX});
-    const float deltaY = store(Real{spec.endY} - Real{spec.startY});
+    const float deltaX = store(Real{raySpec.endX} - Real{raySpec.startX});
+    const float deltaY = store(Real{raySpec.endY} - Real{raySpec.startY});
     const float rayLength =
         store(squareRoot(Real{deltaX} * Real{deltaX} + Real{deltaY} * Real{deltaY}));
 
@@ -167,7 +167,7 @@ RayResult drawRay(const RaySpec& spec, Demo& demo) {
     }
 
     const Real h = rayHeading;
-    const RayGeometry ray{spec,
+    const RayGeometry ray{raySpec,
                           pi,
                           rayLength,
                           rayHeading,
