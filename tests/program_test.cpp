@@ -45,6 +45,10 @@ protected:
 
 TEST_F(Program, StartUpSetsTheValuesAndTheDisplay) {
     startUp(demo);
+    // The line of text goes to the character screen before it is cleared,
+    // and both before the graphics mode.
+    EXPECT_EQ(f.platform.calls,
+              (std::vector<std::string>{"text:1\n", "clearText", "enterGraphics"}));
     EXPECT_EQ(f.platform.text, "1\n");
     EXPECT_EQ(f.platform.textClears, 1);
     EXPECT_EQ(f.platform.graphicsEntered, 1);
@@ -221,6 +225,7 @@ TEST_F(Program, EndingReturnsToTheCharacterScreenWithStatus0) {
     EXPECT_EQ(runProgram(platform), 0);
     EXPECT_EQ(platform.graphicsLeft, 1);
     EXPECT_EQ(platform.text, "1\n");
+    EXPECT_EQ(platform.calls.back(), "leaveGraphics");
 
     ScriptedPlatform exhausted;  // redirected input running out ends it too
     exhausted.afterScript = ScriptedPlatform::AfterScript::EndProgram;

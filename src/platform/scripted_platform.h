@@ -29,6 +29,9 @@ public:
     bool recordShownPages = false;
 
     std::string text;  // everything written to the character screen
+    // The character-screen and mode calls in order: "text:...", "clearText",
+    // "enterGraphics", "leaveGraphics".
+    std::vector<std::string> calls;
     int textClears = 0;
     int graphicsEntered = 0;
     int graphicsLeft = 0;
@@ -43,9 +46,16 @@ public:
         return hash;
     }
 
-    void writeText(std::string_view t) override { text += t; }
-    void clearText() override { ++textClears; }
+    void writeText(std::string_view t) override {
+        text += t;
+        calls.push_back("text:" + std::string(t));
+    }
+    void clearText() override {
+        ++textClears;
+        calls.push_back("clearText");
+    }
     bool enterGraphics() override {
+        calls.push_back("enterGraphics");
         if (graphicsAvailable) ++graphicsEntered;
         return graphicsAvailable;
     }
@@ -53,7 +63,10 @@ public:
         ++pagesShown;
         if (recordShownPages) shownPageHashes.push_back(hashPage(visible));
     }
-    void leaveGraphics() override { ++graphicsLeft; }
+    void leaveGraphics() override {
+        ++graphicsLeft;
+        calls.push_back("leaveGraphics");
+    }
 
     KeyString takeKey() override {
         KeyString key;
