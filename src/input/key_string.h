@@ -1,7 +1,6 @@
 #pragma once
 
 #include <cstdint>
-#include <string_view>
 
 namespace rays {
 
@@ -18,7 +17,6 @@ public:
     constexpr std::size_t length() const { return length_; }
     constexpr bool empty() const { return length_ == 0; }
     constexpr std::uint8_t byte(std::size_t index) const { return bytes_[index]; }
-    std::string_view view() const { return {reinterpret_cast<const char*>(bytes_), length_}; }
 
     // The substring of length 1 at position `position` (counted from 1);
     // empty when the string is shorter than that.

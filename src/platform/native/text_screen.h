@@ -11,7 +11,6 @@ class TextScreen {
 public:
     TextScreen();
 
-    bool isTerminal() const { return isTerminal_; }
     void write(std::string_view text);
     void clear();
 

@@ -35,7 +35,6 @@ public:
 
     // The picture's place in a surface of the given size.
     void fit(PictureRect rect);
-    const PictureRect& rect() const { return rect_; }
 
     // Draws the page into the picture's rectangle of `surface` (rows `pitch`
     // bytes apart). The border is left alone: the caller fills it once.

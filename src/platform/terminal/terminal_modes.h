@@ -15,15 +15,12 @@ public:
     TerminalModes(const TerminalModes&) = delete;
     TerminalModes& operator=(const TerminalModes&) = delete;
 
-    bool isTerminal() const { return saved_; }
-
     // Raw input: no echo, no line editing, no signals from Ctrl+C or Ctrl+Z
     // (they arrive as the bytes 3 and 26), no CR-to-LF translation (Enter is
     // 13), no flow control. Output processing stays on, so text written to
     // the terminal keeps its line breaks.
     void enterRaw();
     void restore();
-    bool isRaw() const { return raw_; }
 
     // The bytes that put the screen into the picture's state (alternate
     // screen, cursor hidden) and back. Written on every restore, also from
