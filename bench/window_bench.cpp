@@ -4,8 +4,8 @@
 #include <benchmark/benchmark.h>
 
 #include "app/presentation.h"
-#include "platform/native/native_platform.h"
-#include "platform/sdl/picture_scaler.h"
+#include "native/native_platform.h"
+#include "neutral/picture_scaler.h"
 
 namespace rays {
 namespace {

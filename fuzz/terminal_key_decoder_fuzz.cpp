@@ -11,8 +11,9 @@
 // - without silent polls, where the reads split the bytes changes nothing:
 //   the same bytes fed in one piece give the same keys;
 // - after any input and a silence, the decoder reads "x" as just 'x'.
-#include "platform/terminal/terminal_key_decoder.h"
+#include "neutral/terminal_key_decoder.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <vector>
 
@@ -28,8 +29,8 @@ void require(bool condition) {
 }
 
 bool knownScanCode(std::uint8_t code) {
-    return code == 3 || code == 15 || (code >= 59 && code <= 68) || (code >= 71 && code <= 73) || code == 75 ||
-           code == 77 || (code >= 79 && code <= 83) || code == 133 || code == 134;
+    return std::find(std::begin(rays::scan::All), std::end(rays::scan::All), code) !=
+           std::end(rays::scan::All);
 }
 
 void requireValid(const KeyString& key) {

@@ -1,4 +1,4 @@
-#include "platform/terminal/braille_picture.h"
+#include "neutral/braille_picture.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "platform/sdl/picture_fit.h"
+#include "neutral/picture_fit.h"
 
 #include <gtest/gtest.h>
 

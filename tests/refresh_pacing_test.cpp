@@ -1,4 +1,4 @@
-#include "platform/refresh_pacing.h"
+#include "neutral/refresh_pacing.h"
 
 #include <gtest/gtest.h>
 

@@ -10,7 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "app/demo_state.h"
-#include "platform/scripted_platform.h"
+#include "scripted/scripted_platform.h"
 #include "rays/ray_observer.h"
 #include "runtime/run_time_error.h"
 

@@ -30,7 +30,7 @@ protected:
 };
 
 TEST_F(WaveRay, FirstRayMatchesTheWorkedExampleBarForBar) {
-    ASSERT_EQ(drawRay(firstRay(), demo), RayResult::Completed);
+    ASSERT_EQ(drawRay(firstRay(), demo.rayContext()), RayResult::Completed);
     ASSERT_EQ(f.recorder.rays.size(), 1u);
     const DrawnRay& ray = f.recorder.rays[0];
     EXPECT_SAME_FLOAT(ray.rayLength, 632.4555f);
@@ -130,7 +130,7 @@ TEST_F(WaveRay, HeadingInEveryQuadrantAndOnTheAxes) {
         raySpec.endX = c.endX;
         raySpec.endY = c.endY;
         raySpec.stepScale = 1000;  // one bar is enough
-        drawRay(raySpec, demo);
+        drawRay(raySpec, demo.rayContext());
         ASSERT_EQ(f.recorder.rays.size(), 1u);
         EXPECT_SAME_FLOAT(f.recorder.rays[0].rayHeading, c.heading);
     }
@@ -140,12 +140,12 @@ TEST_F(WaveRay, BarsStopShortOfTheEndPoint) {
     RaySpec raySpec = firstRay();
     raySpec.endX = -299.5f;  // a ray of length 0.5: still one bar, at position 1
     raySpec.endY = 0;
-    EXPECT_EQ(drawRay(raySpec, demo), RayResult::Completed);
+    EXPECT_EQ(drawRay(raySpec, demo.rayContext()), RayResult::Completed);
     ASSERT_EQ(f.recorder.rays[0].bars.size(), 1u);
     EXPECT_SAME_FLOAT(f.recorder.rays[0].bars[0].barPosition, 1.0f);
 
     f.recorder.rays.clear();
-    drawRay(firstRay(), demo);
+    drawRay(firstRay(), demo.rayContext());
     for (const DrawnBar& bar : f.recorder.rays[0].bars)
         ASSERT_LT(bar.barPosition, f.recorder.rays[0].rayLength);
 }
@@ -161,7 +161,7 @@ TEST_F(WaveRay, PointsPerSideCountsLikeAFloatLoop) {
         f.platform.polls.clear();
         RaySpec raySpec = firstRay();
         raySpec.pointsPerSide = c.pointsPerSide;
-        drawRay(raySpec, demo);
+        drawRay(raySpec, demo.rayContext());
         const DrawnBar& bar = f.recorder.rays[0].bars[299];
         EXPECT_EQ(bar.points.size(), c.pointsPerBar);
         // The page step and the poll happen after every bar, points or none.
@@ -175,7 +175,7 @@ TEST_F(WaveRay, PointsPerSideCountsLikeAFloatLoop) {
     raySpec.startY = 0;
     raySpec.endX = 1000;
     raySpec.endY = 0;  // heading 0: the first side's offsets run along -y
-    drawRay(raySpec, demo);
+    drawRay(raySpec, demo.rayContext());
     const DrawnBar& bar = f.recorder.rays[0].bars[0];
     EXPECT_NEAR(-bar.points[1].y, bar.halfWidth / 4.5f, 1e-6);
 }
@@ -189,7 +189,7 @@ TEST_F(WaveRay, TwistTurnsOnlyAfterTheFirstBarPastTheMiddle) {
     raySpec.endX = 600;
     raySpec.endY = 0;
     raySpec.twist = 0.5f;
-    drawRay(raySpec, demo);
+    drawRay(raySpec, demo.rayContext());
     const DrawnRay& ray = f.recorder.rays[0];
     const float middle = ray.rayLength / 2;
     auto bendOf = [](const DrawnBar& bar) {
@@ -207,7 +207,7 @@ TEST_F(WaveRay, TwistTurnsOnlyAfterTheFirstBarPastTheMiddle) {
 
 TEST_F(WaveRay, EnterAfterABarEndsTheRayAfterItsPageStep) {
     f.platform.script = {KeyString::ordinary('a'), keys::Esc, KeyString{}, keys::Enter};
-    EXPECT_EQ(drawRay(firstRay(), demo), RayResult::Aborted);
+    EXPECT_EQ(drawRay(firstRay(), demo.rayContext()), RayResult::Aborted);
     EXPECT_EQ(f.recorder.rays[0].bars.size(), 4u);
     // The fourth bar's page step was made: drawPage moved on four times.
     EXPECT_SAME_FLOAT(demo.state.drawPage, 4.0f);
@@ -235,7 +235,7 @@ TEST_F(WaveRay, BrokenSpecsRaiseNumberedErrors) {
                           Case{"pointsPerSide 0", noPoints, ErrorNumber::DivisionByZero},
                           Case{"length beyond the single range", huge, ErrorNumber::Overflow}}) {
         SCOPED_TRACE(c.name);
-        auto error = errorFrom([&] { drawRay(c.raySpec, demo); });
+        auto error = errorFrom([&] { drawRay(c.raySpec, demo.rayContext()); });
         ASSERT_TRUE(error);
         EXPECT_EQ(error->number, c.expected);
     }

@@ -15,7 +15,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/terminal/braille_picture.h"
+#include "neutral/braille_picture.h"
 #include "png_pages.h"
 
 namespace {

@@ -3,7 +3,7 @@
 #include <optional>
 #include <string>
 
-#include "display/page.h"
+#include "seam/page.h"
 
 namespace rays {
 

@@ -14,7 +14,8 @@
 #include <string_view>
 
 #include "app/start_up.h"
-#include "platform/scripted_platform.h"
+#include "runtime/run_time_error.h"
+#include "scripted/scripted_platform.h"
 #include "png_pages.h"
 
 namespace {

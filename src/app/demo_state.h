@@ -1,9 +1,10 @@
 #pragma once
 
 #include "display/paged_display.h"
-#include "input/key_string.h"
-#include "platform/platform.h"
 #include "rays/ray_observer.h"
+#include "rays/wave_ray.h"
+#include "seam/key_string.h"
+#include "seam/platform.h"
 
 namespace rays {
 
@@ -23,6 +24,9 @@ struct Demo {
     PagedDisplay display;
     DemoState state;
     RayObserver* rayObserver = nullptr;  // for tests and tools
+
+    // What the renderer may read and write of all this.
+    RayContext rayContext() { return {display, platform, state.piValue, state.drawPage, rayObserver}; }
 };
 
 }  // namespace rays

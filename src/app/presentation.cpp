@@ -23,10 +23,12 @@ void countDown(Platform& platform, CountdownSteps steps) {
 void applySpeedKeys(Demo& demo) {
     DemoState& state = demo.state;
     state.keyBuffer = pollKey(demo.platform);
-    // Doubling past the single range is error 6, raised by the store.
-    if (state.keyBuffer.charAt(2) == KeyString::ordinary('K'))
+    // The speed keys are tested by the second character alone, "K" (75) for
+    // Left and "M" (77) for Right: the scan codes of the arrows. Doubling
+    // past the single range is error 6, raised by the store.
+    if (state.keyBuffer.charAt(2) == KeyString::ordinary(scan::Left))
         state.frameDelay = store(Real{state.frameDelay} * 2);
-    if (state.keyBuffer.charAt(2) == KeyString::ordinary('M'))
+    if (state.keyBuffer.charAt(2) == KeyString::ordinary(scan::Right))
         state.frameDelay = store(Real{state.frameDelay} / 2);
     if (state.keyBuffer == keys::Esc) endProgram();
     if (state.frameDelay < 1) state.frameDelay = 1;

@@ -4,6 +4,7 @@
 
 #include "app/start_up.h"
 #include "input/keyboard.h"
+#include "seam/program_end.h"
 
 namespace rays {
 

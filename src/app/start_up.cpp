@@ -41,13 +41,13 @@ void drawFigureSet(Demo& demo) {
     raySpec.amplitude = 200;
     raySpec.pointsPerSide = 4;
     raySpec.twist = 0;
-    if (drawRay(raySpec, demo) == RayResult::Aborted) return;
+    if (drawRay(raySpec, demo.rayContext()) == RayResult::Aborted) return;
 
     raySpec.startX = 900;
     raySpec.endX = 300;
     raySpec.startY = 0;
     raySpec.endY = 200;
-    if (drawRay(raySpec, demo) == RayResult::Aborted) return;
+    if (drawRay(raySpec, demo.rayContext()) == RayResult::Aborted) return;
 
     raySpec.startX = 300;
     raySpec.endX = 300;
@@ -55,7 +55,7 @@ void drawFigureSet(Demo& demo) {
     raySpec.endY = 800;
     raySpec.amplitude = 150;
     raySpec.pointsPerSide = 6;
-    if (drawRay(raySpec, demo) == RayResult::Aborted) return;
+    if (drawRay(raySpec, demo.rayContext()) == RayResult::Aborted) return;
 
     raySpec.startX = 300;
     raySpec.endX = 300;
@@ -63,7 +63,7 @@ void drawFigureSet(Demo& demo) {
     raySpec.endY = -600;
     raySpec.amplitude = 110;
     raySpec.pointsPerSide = 4;
-    drawRay(raySpec, demo);
+    drawRay(raySpec, demo.rayContext());
 }
 
 void runEntry(Demo& demo) {

@@ -5,9 +5,9 @@
 #include <optional>
 #include <string_view>
 
-#include "display/page.h"
+#include "seam/page.h"
 #include "display/world_window.h"
-#include "platform/platform.h"
+#include "seam/platform.h"
 
 namespace rays {
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "input/key_string.h"
-#include "platform/platform.h"
-#include "runtime/run_time_error.h"
+#include "seam/key_string.h"
+#include "seam/platform.h"
+#include "seam/program_end.h"
 
 namespace rays {
 

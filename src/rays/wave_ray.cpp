@@ -60,7 +60,6 @@ private:
 
 struct SideBends {
     BendTerms first, second;
-    BendTerms& of(Side side) { return side == Side::First ? first : second; }
 };
 
 void drawSide(const RayGeometry& ray, Side side, float barPosition, float halfWidth,
@@ -106,16 +105,16 @@ void drawBar(const RayGeometry& ray, float barPosition, float halfWidth, float c
 // Makes page drawPage the page drawn on, shows it by copying it onto page 0,
 // and moves drawPage on through 1 to 6. drawPage 0 (its value at program
 // start) makes the visible page itself the drawing page for one bar.
-void advanceDrawPage(Demo& demo) {
-    DemoState& state = demo.state;
-    const std::int16_t page = toInteger16(Real{state.drawPage});
-    demo.display.setScreen(page, 0);
-    demo.display.copyPage(page, 0);
-    state.drawPage = store(Real{state.drawPage} + 1);
-    if (state.drawPage > 6) state.drawPage = 1;
+void advanceDrawPage(const RayContext& context) {
+    float& drawPage = context.drawPage;
+    const std::int16_t page = toInteger16(Real{drawPage});
+    context.display.setScreen(page, 0);
+    context.display.copyPage(page, 0);
+    drawPage = store(Real{drawPage} + 1);
+    if (drawPage > 6) drawPage = 1;
 }
 
-RayResult renderWaveRay(const RayGeometry& ray, Demo& demo) {
+RayResult renderWaveRay(const RayGeometry& ray, const RayContext& context) {
     const RaySpec& raySpec = ray.raySpec;
     float currentTwist = raySpec.twist;
     float barPosition = 1;
@@ -125,10 +124,10 @@ RayResult renderWaveRay(const RayGeometry& ray, Demo& demo) {
         const float halfWidth = store(
             sine(quotient(Real{barPosition} * ray.pi, Real{ray.rayLength})) * Real{raySpec.amplitude});
         if (ray.observer)
-            ray.observer->onBar(barPosition, halfWidth, demo.display.activePage());
-        drawBar(ray, barPosition, halfWidth, currentTwist, bends, demo.display);
-        advanceDrawPage(demo);
-        if (pollKey(demo.platform) == keys::Enter) return RayResult::Aborted;
+            ray.observer->onBar(barPosition, halfWidth, context.display.activePage());
+        drawBar(ray, barPosition, halfWidth, currentTwist, bends, context.display);
+        advanceDrawPage(context);
+        if (pollKey(context.platform) == keys::Enter) return RayResult::Aborted;
 
         const float stepPhase = store(quotient(Real{barPosition} * ray.pi, Real{ray.rayLength}));
         if (Real{ray.rayLength} / 2 < Real{barPosition})
@@ -144,9 +143,9 @@ RayResult renderWaveRay(const RayGeometry& ray, Demo& demo) {
 
 }  // namespace
 
-RayResult drawRay(const RaySpec& raySpec, Demo& demo) {
-    RayObserver* observer = demo.rayObserver;
-    const Real pi = demo.state.piValue;
+RayResult drawRay(const RaySpec& raySpec, const RayContext& context) {
+    RayObserver* observer = context.observer;
+    const Real pi = context.piValue;
     const float deltaX = store(Real{raySpec.endX} - Real{raySpec.startX});
     const float deltaY = store(Real{raySpec.endY} - Real{raySpec.startY});
     const float rayLength =
@@ -179,7 +178,7 @@ RayResult drawRay(const RaySpec& raySpec, Demo& demo) {
                           sine(pi / 2 + h),
                           observer};
     if (observer) observer->onRay(rayLength, rayHeading);
-    return renderWaveRay(ray, demo);
+    return renderWaveRay(ray, context);
 }
 
 }  // namespace rays

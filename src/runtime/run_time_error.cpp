@@ -1,5 +1,7 @@
 #include "runtime/run_time_error.h"
 
+#include "runtime/fnv_hash.h"
+
 #include <cstdio>
 
 namespace rays {
@@ -19,8 +21,7 @@ CodeAddress CodeAddress::of(const std::source_location& where) {
     std::string_view file = where.file_name();
     if (auto slash = file.find_last_of('/'); slash != std::string_view::npos)
         file.remove_prefix(slash + 1);
-    std::uint32_t hash = 2166136261u;
-    for (unsigned char c : file) hash = (hash ^ c) * 16777619u;
+    const std::uint32_t hash = fnv1a32(file);
     return {static_cast<std::uint16_t>(hash ^ (hash >> 16)),
             static_cast<std::uint16_t>(where.line())};
 }

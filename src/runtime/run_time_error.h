@@ -37,9 +37,4 @@ struct RunTimeError {
 // "\nIllegal function call in module RAYS     at address 0003:0041\n"
 std::string formatErrorReport(const RunTimeError& error);
 
-// Thrown by endProgram() and by a platform that has to end the program (the
-// input ran out, the window was closed, a signal arrived); unwinds to the top
-// level, which runs the end sequence.
-struct ProgramEnd {};
-
 }  // namespace rays

@@ -1,0 +1,58 @@
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "neutral/key_arrival.h"
+#include "neutral/picture_backend.h"
+#include "native/redirected_keys.h"
+#include "native/text_screen.h"
+#include "seam/platform.h"
+#include "terminal/terminal_keys.h"
+#include "terminal/terminal_modes.h"
+
+namespace rays {
+
+// The platform of a real Linux machine. The character screen is standard
+// output. The picture goes to a desktop window when a graphical display can
+// show one, else into the terminal on standard output. Keys come from
+// redirected standard input when there is one, else from the window, else
+// from the terminal.
+class NativePlatform final : public Platform {
+public:
+    NativePlatform();
+    ~NativePlatform() override;
+
+    void writeText(std::string_view text) override;
+    void clearText() override;
+    bool enterGraphics() override;
+    void showPage(const Page& visible) override;
+    void leaveGraphics() override;
+    KeyString takeKey() override;
+    Clock::time_point now() override { return Clock::now(); }
+    void waitUntil(Clock::time_point deadline) override;
+    bool interactive() override;
+
+private:
+    void endIfSignalled();
+    void pumpPicture(PumpContext context);
+    // Handles the picture's events and hands the keys typed since the last
+    // look to the arrival rule.
+    void collectKeys(PumpContext context);
+    Clock::duration longestSleep() const;
+
+    TerminalModes modes_;
+    TextScreen text_;
+    std::unique_ptr<RedirectedKeys> redirected_;  // when standard input is not a terminal
+    TerminalKeys terminalKeys_{modes_};
+    std::unique_ptr<PictureBackend> picture_;
+    KeyArrival arrival_;
+    // Reasons the picture could not be shown; printed on standard error once
+    // the screen has been blanked for the last time, so they stay readable.
+    std::vector<std::string> diagnostics_;
+    Clock::time_point lastPump_{};
+    bool ended_ = false;
+};
+
+}  // namespace rays

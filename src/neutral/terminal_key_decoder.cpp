@@ -1,0 +1,205 @@
+#include "neutral/terminal_key_decoder.h"
+
+#include <algorithm>
+
+namespace rays {
+
+namespace {
+
+constexpr std::uint8_t EscByte = 27;
+constexpr std::uint8_t DelByte = 127;
+
+// Ctrl+@ on a PC keyboard gives ASCII 0 with scan code 3.
+constexpr KeyString CtrlAt = KeyString::extended(scan::CtrlAt);
+
+// Parameters beyond every key number stick here instead of wrapping, so a
+// huge number such as 4294967299 can never alias a real key like 3 (Delete).
+constexpr std::uint16_t ParameterCeiling = 10000;
+
+constexpr KeyString extended(std::uint8_t scanCode) { return KeyString::extended(scanCode); }
+
+constexpr bool insideSequence(std::uint8_t byte) { return byte >= 0x20 && byte <= 0x7E; }
+
+// Final bytes that mean the same key after ESC [ and after ESC O.
+std::optional<KeyString> cursorKey(std::uint8_t finalByte) {
+    switch (finalByte) {
+    case 'A': return keys::Up;
+    case 'B': return keys::Down;
+    case 'C': return keys::Right;
+    case 'D': return keys::Left;
+    case 'H': return extended(scan::Home);
+    case 'F': return extended(scan::End);
+    case 'P': return extended(scan::F1);
+    case 'Q': return extended(scan::F1 + 1);
+    case 'R': return extended(scan::F1 + 2);
+    case 'S': return extended(scan::F1 + 3);
+    default: return std::nullopt;
+    }
+}
+
+// The "ESC [ n ~" keys of xterm, the VT220 and rxvt (7 and 8 are rxvt's
+// Home and End; 11 to 14 are the older F1 to F4).
+std::optional<KeyString> tildeKey(std::uint16_t number) {
+    switch (number) {
+    case 1: case 7: return extended(scan::Home);
+    case 2: return extended(scan::Insert);
+    case 3: return extended(scan::Delete);
+    case 4: case 8: return extended(scan::End);
+    case 5: return extended(scan::PageUp);
+    case 6: return extended(scan::PageDown);
+    case 11: case 12: case 13: case 14: case 15:
+        return extended(static_cast<std::uint8_t>(scan::F1 + number - 11));
+    case 17: case 18: case 19: case 20: case 21:
+        return extended(static_cast<std::uint8_t>(scan::F1 + 5 + number - 17));
+    case 23: return extended(scan::F11);
+    case 24: return extended(scan::F12);
+    default: return std::nullopt;
+    }
+}
+
+std::optional<KeyString> controlSequenceKey(std::uint8_t finalByte, std::uint16_t firstParameter) {
+    if (finalByte == '~') return tildeKey(firstParameter);
+    if (finalByte == 'Z') return extended(scan::ShiftTab);
+    return cursorKey(finalByte);
+}
+
+// The keypad in application mode sends ESC O and a letter; p..y are the
+// digits and j..o the operators, laid out like their ASCII codes.
+std::optional<KeyString> singleShiftKey(std::uint8_t finalByte) {
+    if (finalByte == 'M') return keys::Enter;
+    if (finalByte == 'X') return KeyString::ordinary('=');
+    if (finalByte >= 'p' && finalByte <= 'y') return KeyString::ordinary(static_cast<std::uint8_t>('0' + finalByte - 'p'));
+    if (finalByte >= 'j' && finalByte <= 'o') {
+        static constexpr char operators[] = "*+,-./";
+        return KeyString::ordinary(static_cast<std::uint8_t>(operators[finalByte - 'j']));
+    }
+    return cursorKey(finalByte);
+}
+
+}  // namespace
+
+void TerminalKeyDecoder::feed(std::span<const std::uint8_t> bytes, Clock::time_point now) {
+    if (bytes.empty()) return;
+    lastByteTime_ = now;
+    for (const std::uint8_t byte : bytes) {
+        switch (state_) {
+        case State::Ground: ground(byte); break;
+        case State::Escape: escape(byte); break;
+        case State::ControlSequence:
+        case State::SingleShift: sequence(byte); break;
+        case State::LinuxFunctionKey: linuxFunctionKey(byte); break;
+        case State::MouseReport:
+            // The report's bytes are raw coordinates and may take any value.
+            if (--mouseBytesLeft_ == 0) state_ = State::Ground;
+            break;
+        }
+    }
+}
+
+void TerminalKeyDecoder::tick(Clock::time_point now) {
+    if (!pending() || now < lastByteTime_ + LoneEscWait) return;
+    if (state_ == State::Escape) keys_.push_back(keys::Esc);
+    state_ = State::Ground;
+}
+
+std::optional<KeyString> TerminalKeyDecoder::takeKey() {
+    if (keys_.empty()) return std::nullopt;
+    const KeyString key = keys_.front();
+    keys_.pop_front();
+    return key;
+}
+
+bool TerminalKeyDecoder::pending() const { return state_ != State::Ground; }
+
+std::optional<TerminalKeyDecoder::Clock::time_point> TerminalKeyDecoder::deadline() const {
+    if (!pending()) return std::nullopt;
+    return lastByteTime_ + LoneEscWait;
+}
+
+void TerminalKeyDecoder::ground(std::uint8_t byte) {
+    if (byte == EscByte) {
+        state_ = State::Escape;
+    } else if (byte == 0) {
+        keys_.push_back(CtrlAt);
+    } else if (byte == DelByte) {
+        keys_.push_back(keys::Backspace);
+    } else if (byte < 0x80) {
+        keys_.push_back(KeyString::ordinary(byte));
+    }
+}
+
+void TerminalKeyDecoder::escape(std::uint8_t byte) {
+    if (byte == '[') {
+        beginSequence(State::ControlSequence);
+    } else if (byte == 'O') {
+        beginSequence(State::SingleShift);
+    } else {
+        keys_.push_back(keys::Esc);
+        state_ = State::Ground;
+        ground(byte);
+    }
+}
+
+void TerminalKeyDecoder::beginSequence(State state) {
+    state_ = state;
+    sequenceLength_ = 2;
+    firstParameter_ = 0;
+    inFirstParameter_ = true;
+    foreign_ = false;
+}
+
+void TerminalKeyDecoder::sequence(std::uint8_t byte) {
+    if (!insideSequence(byte)) {
+        state_ = State::Ground;
+        ground(byte);
+        return;
+    }
+    sequenceLength_ = static_cast<std::uint8_t>(std::min<std::size_t>(sequenceLength_ + 1, MaxSequenceLength + 1));
+
+    if (byte >= 0x30 && byte <= 0x3F) {  // parameter bytes
+        if (byte <= '9') {
+            if (inFirstParameter_)
+                firstParameter_ = static_cast<std::uint16_t>(
+                    std::min<unsigned>(firstParameter_ * 10u + (byte - '0'), ParameterCeiling));
+        } else if (byte == ';' || byte == ':') {
+            inFirstParameter_ = false;
+        } else {  // < = > ? mark a private sequence such as an SGR mouse report
+            foreign_ = true;
+        }
+        return;
+    }
+    if (byte < 0x30) {  // intermediate bytes: no key sequence has them
+        foreign_ = true;
+        return;
+    }
+
+    // A final byte ends the sequence.
+    const bool controlSequence = state_ == State::ControlSequence;
+    const bool bare = sequenceLength_ == 3;  // nothing between the introducer and this byte
+    state_ = State::Ground;
+    if (controlSequence && bare && byte == '[') {
+        state_ = State::LinuxFunctionKey;
+        return;
+    }
+    if (controlSequence && bare && byte == 'M') {
+        state_ = State::MouseReport;
+        mouseBytesLeft_ = 3;
+        return;
+    }
+    if (foreign_ || sequenceLength_ > MaxSequenceLength) return;
+    const std::optional<KeyString> key =
+        controlSequence ? controlSequenceKey(byte, firstParameter_) : singleShiftKey(byte);
+    if (key) keys_.push_back(*key);
+}
+
+void TerminalKeyDecoder::linuxFunctionKey(std::uint8_t byte) {
+    if (!insideSequence(byte)) {
+        state_ = State::Ground;
+        ground(byte);
+        return;
+    }
+    state_ = State::Ground;
+    if (byte >= 'A' && byte <= 'E') keys_.push_back(extended(static_cast<std::uint8_t>(scan::F1 + byte - 'A')));
+}
+
+}  // namespace rays

@@ -1,0 +1,11 @@
+#pragma once
+
+#include <string_view>
+
+namespace rays {
+
+// Writes all of `bytes` to a file descriptor, retrying after interruptions.
+// Gives up quietly when the reader has gone: nothing useful is left to do.
+void writeAll(int fd, std::string_view bytes);
+
+}  // namespace rays
