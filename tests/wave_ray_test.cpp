@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "app/start_up.h"
+#include "runtime/numeric.h"
 #include "test_support.h"
 
 namespace rays::test {
@@ -29,7 +30,7 @@ protected:
     }
 };
 
-TEST_F(WaveRay, FirstRayMatchesTheWorkedExampleBarForBar) {
+TEST_F(WaveRay, FirstRayGivesTheseValuesBarForBar) {
     ASSERT_EQ(drawRay(firstRay(), demo.rayContext()), RayResult::Completed);
     ASSERT_EQ(f.recorder.rays.size(), 1u);
     const DrawnRay& ray = f.recorder.rays[0];
@@ -203,6 +204,67 @@ TEST_F(WaveRay, TwistTurnsOnlyAfterTheFirstBarPastTheMiddle) {
     EXPECT_GT(bendOf(ray.bars[firstPast]), 0.0f) << "the bar past the middle keeps the twist";
     EXPECT_LT(bendOf(ray.bars[firstPast + 1]), 0.0f) << "the next bar has it reversed";
     EXPECT_LT(bendOf(ray.bars.back()), 0.0f);
+}
+
+// The points of one bar worked out straight from the formulas, point by point,
+// with none of the renderer's shortcuts (directions worked out once per ray,
+// bend terms kept from point to point): each stored value rounded to single,
+// each sum made in the order written.
+std::vector<PlottedPoint> barFromTheFormulas(const RaySpec& raySpec, float pi, float rayHeading,
+                                             float barPosition, float halfWidth,
+                                             float currentTwist) {
+    const Real h = rayHeading, p = pi, t = barPosition;
+    std::vector<PlottedPoint> points;
+    for (int side = 0; side < 2; ++side) {
+        const float pointSpacing = store(Real{halfWidth} / Real{raySpec.pointsPerSide});
+        float pointOffset = 0;
+        for (float pointIndex = 1; !(pointIndex > raySpec.pointsPerSide);
+             pointIndex = store(Real{pointIndex} + 1)) {
+            const float twistAngle =
+                store(Real{currentTwist} * Real{pointOffset} / Real{halfWidth});
+            const float twistOffset = store(sine(twistAngle) * Real{pointOffset});
+            const Real r = pointOffset, s = twistOffset, phi = twistAngle;
+            const Real sideDirection = side == 0 ? h - p / 2 : p / 2 + h;
+            const Real bend = side == 0 ? h + phi : h - phi;
+            points.push_back(
+                {store(((cosine(h) * t + Real{raySpec.startX}) + cosine(sideDirection) * r) +
+                       cosine(bend) * s),
+                 store(((sine(h) * t + Real{raySpec.startY}) + sine(sideDirection) * r) +
+                       sine(bend) * s)});
+            pointOffset = store(Real{pointOffset} + Real{pointSpacing});
+        }
+    }
+    return points;
+}
+
+TEST_F(WaveRay, TwistedBarsBendEachSideTheirOwnWayBitForBit) {
+    // A slanted ray, so that both coordinates of the bend count, with a twist
+    // large enough to move every point but the axis point.
+    RaySpec raySpec = firstRay();
+    raySpec.twist = 0.5f;
+    drawRay(raySpec, demo.rayContext());
+    const DrawnRay& ray = f.recorder.rays[0];
+    std::size_t firstPast = 0;
+    while (!(Real{ray.rayLength} / 2 < Real{ray.bars[firstPast].barPosition})) ++firstPast;
+    struct Checked {
+        const char* name;
+        std::size_t bar;
+        float currentTwist;
+    };
+    for (const Checked& c : {Checked{"bar 1", 0, 0.5f},
+                             Checked{"the first bar past the middle", firstPast, 0.5f},
+                             Checked{"the bar after it", firstPast + 1, -0.5f},
+                             Checked{"the last bar", ray.bars.size() - 1, -0.5f}}) {
+        const DrawnBar& bar = ray.bars[c.bar];
+        const auto expected = barFromTheFormulas(raySpec, demo.state.piValue, ray.rayHeading,
+                                                 bar.barPosition, bar.halfWidth, c.currentTwist);
+        ASSERT_EQ(bar.points.size(), expected.size()) << c.name;
+        for (std::size_t i = 0; i < expected.size(); ++i) {
+            SCOPED_TRACE(std::string(c.name) + ", point " + std::to_string(i + 1));
+            EXPECT_SAME_FLOAT(bar.points[i].x, expected[i].x);
+            EXPECT_SAME_FLOAT(bar.points[i].y, expected[i].y);
+        }
+    }
 }
 
 TEST_F(WaveRay, EnterAfterABarEndsTheRayAfterItsPageStep) {
