@@ -26,6 +26,7 @@ ALLOWED = {
     "app": {"seam", "runtime", "display", "input", "rays"},
     "scripted": {"seam", "runtime"},
     "neutral": {"seam"},
+    "png": {"seam"},
     "posix": set(),
     "terminal": {"seam", "neutral", "posix"},
     "sdl": {"seam", "neutral", "posix"},

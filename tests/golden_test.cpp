@@ -5,7 +5,7 @@
 #include <memory>
 
 #include "app/start_up.h"
-#include "png_pages.h"
+#include "png/png_pages.h"
 #include "test_support.h"
 
 namespace rays::test {

@@ -16,7 +16,7 @@
 #include <string_view>
 
 #include "neutral/braille_picture.h"
-#include "png_pages.h"
+#include "png/png_pages.h"
 
 namespace {
 

@@ -16,7 +16,7 @@
 #include "app/start_up.h"
 #include "runtime/run_time_error.h"
 #include "scripted/scripted_platform.h"
-#include "png_pages.h"
+#include "png/png_pages.h"
 
 namespace {
 int usage() {

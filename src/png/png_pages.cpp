@@ -1,4 +1,4 @@
-#include "png_pages.h"
+#include "png/png_pages.h"
 
 #include <png.h>
 
@@ -16,9 +16,17 @@ struct FileCloser {
 using File = std::unique_ptr<std::FILE, FileCloser>;
 }  // namespace
 
-std::optional<std::string> writePagePng(const Page& page, const std::string& path) {
+std::optional<std::string> writePagePng(const Page& page, const std::string& path,
+                                        PixelShape shape) {
     File file(std::fopen(path.c_str(), "wb"));
     if (!file) return "cannot create " + path;
+    if (auto error = writePagePng(page, file.get(), path, shape)) return error;
+    if (std::fclose(file.release()) != 0) return "cannot finish writing " + path;
+    return std::nullopt;
+}
+
+std::optional<std::string> writePagePng(const Page& page, std::FILE* file, const std::string& path,
+                                        PixelShape shape) {
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop info = png ? png_create_info_struct(png) : nullptr;
     if (!info) {
@@ -36,14 +44,16 @@ std::optional<std::string> writePagePng(const Page& page, const std::string& pat
         png_destroy_write_struct(&png, &info);
         return "libpng failed writing " + path;
     }
-    png_init_io(png, file.get());
+    png_init_io(png, file);
     png_set_IHDR(png, info, ScreenWidth, ScreenHeight, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
                  PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    if (shape == PixelShape::FourThreeScreen) png_set_pHYs(png, info, 5, 6, PNG_RESOLUTION_UNKNOWN);
     png_write_info(png, info);
     for (int y = 0; y < ScreenHeight; ++y)
         png_write_row(png, &rows[static_cast<std::size_t>(y * ScreenWidth * 3)]);
     png_write_end(png, nullptr);
     png_destroy_write_struct(&png, &info);
+    if (std::fflush(file) != 0 || std::ferror(file)) return "cannot write " + path;
     return std::nullopt;
 }
 
