@@ -30,7 +30,7 @@ ALLOWED = {
     "posix": set(),
     "terminal": {"seam", "neutral", "posix"},
     "sdl": {"seam", "neutral", "posix"},
-    "native": {"seam", "neutral", "posix", "terminal", "sdl"},
+    "native": {"seam", "neutral", "png", "posix", "terminal", "sdl"},
     "main": {"seam", "app", "native"} | CORE,
     # Tools, tests and benchmarks sit on top and may use anything in src/.
     "tools": None,
