@@ -21,7 +21,8 @@ struct ShownFigure {
 ShownFigure showFigure();
 
 // A page as a window shows it whose drawable is width x height: the window's own scaler, so a
-// 960 x 720 picture is exactly what the window opens with on a 1920 x 1080 desktop.
+// 960 x 720 picture is exactly what the window opens with on a 1280 x 1024 or a 1920 x 1080
+// desktop.
 Picture windowPicture(const Page& page, int width, int height);
 
 // A square icon of size x size pixels: the meeting point of the rays, a quarter of the page's

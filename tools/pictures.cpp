@@ -24,8 +24,8 @@ namespace {
 
 using namespace rays;
 
-// The README's pictures are what the window opens with on a 1920 x 1080 desktop: three times
-// the page across, 3.6 times down.
+// The README's pictures are what the window opens with on a 1280 x 1024 or a 1920 x 1080
+// desktop: three times the page across, 3.6 times down.
 constexpr int ReadmeWidth = 960, ReadmeHeight = 720;
 
 int usage() {
