@@ -87,13 +87,16 @@ Bytes compressedRows(const Picture& picture, const Palette& palette) {
     return packed;
 }
 
-Bytes encode(const std::vector<Picture>& frames, std::chrono::milliseconds frameDelay) {
+// With a frame delay the frames are an animation, even a single one; without, one still.
+Bytes encode(const std::vector<Picture>& frames,
+             std::optional<std::chrono::milliseconds> frameDelay) {
     if (frames.empty()) throw std::invalid_argument("no picture to encode");
     const Picture& first = frames.front();
     for (const Picture& frame : frames)
         if (frame.width != first.width || frame.height != first.height)
             throw std::invalid_argument("the frames of an animation differ in size");
-    const bool animated = frames.size() > 1;
+    const bool animated = frameDelay.has_value();
+    if (!animated && frames.size() != 1) throw std::invalid_argument("a still of many frames");
 
     std::vector<Rgb> colours;
     const auto palette = paletteOf(frames, colours);
@@ -128,7 +131,7 @@ Bytes encode(const std::vector<Picture>& frames, std::chrono::milliseconds frame
             put32(control, static_cast<std::uint32_t>(first.height));
             put32(control, 0);  // x offset
             put32(control, 0);  // y offset
-            put16(control, static_cast<std::uint16_t>(frameDelay.count()));
+            put16(control, static_cast<std::uint16_t>(frameDelay->count()));
             put16(control, 1000);  // the delay in milliseconds
             control.push_back(0);  // nothing to dispose: the next frame covers it all
             control.push_back(0);  // replace, no blending
@@ -151,7 +154,7 @@ Bytes encode(const std::vector<Picture>& frames, std::chrono::milliseconds frame
 }  // namespace
 
 std::vector<std::uint8_t> encodePng(const Picture& picture) {
-    return encode({picture}, std::chrono::milliseconds{0});
+    return encode({picture}, std::nullopt);
 }
 
 std::vector<std::uint8_t> encodeAnimatedPng(const std::vector<Picture>& frames,
