@@ -1,0 +1,117 @@
+"""The Debian package CPack makes: its name, its dependencies and its files; then, as root with
+apt, installed on this machine, run from /usr/bin and removed again."""
+
+import os
+import pathlib
+import shutil
+import subprocess
+import tempfile
+import unittest
+
+import installed_files
+
+BUILD = pathlib.Path(os.environ["RAYS_BUILD_DIR"])
+VERSION = os.environ["RAYS_VERSION"]
+CPACK = os.environ.get("RAYS_CPACK", "cpack")
+# The program links these itself; libpng is only for the tools and tests.
+REQUIRED = ("libsdl2-2.0-0", "libc6", "libstdc++6")
+NOT_WANTED = ("libpng",)
+
+
+def output(command, **kwargs):
+    return subprocess.run(command, check=True, stdout=subprocess.PIPE, text=True, **kwargs).stdout
+
+
+def depends_names(field):
+    """Package names from a Depends field: 'libc6 (>= 2.34), libx | liby' -> {libc6, libx, liby}."""
+    names = set()
+    for item in field.split(","):
+        for choice in item.split("|"):
+            if choice.strip():
+                names.add(choice.split()[0])
+    return names
+
+
+def is_installed(package):
+    done = subprocess.run(["dpkg-query", "-W", "-f=${Status}", package],
+                          stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
+    return "ok installed" in done.stdout
+
+
+class WithPackage(unittest.TestCase):
+    """Makes the package once for the class, in a directory of its own."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.tmp = tempfile.TemporaryDirectory()
+        subprocess.run([CPACK, "--config", BUILD / "CPackConfig.cmake", "-B", cls.tmp.name],
+                       check=True, stdout=subprocess.DEVNULL)
+        arch = output(["dpkg", "--print-architecture"]).strip()
+        cls.deb = pathlib.Path(cls.tmp.name) / f"rays_{VERSION}_{arch}.deb"
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.tmp.cleanup()
+
+
+class Package(WithPackage):
+    def test_is_named_after_the_version_and_architecture(self):
+        made = sorted(p.name for p in pathlib.Path(self.tmp.name).glob("*.deb"))
+        self.assertEqual(made, [self.deb.name])
+        print(f"{self.deb.name}: {self.deb.stat().st_size} bytes")
+
+    def test_depends_on_what_the_program_links_and_nothing_else(self):
+        field = output(["dpkg-deb", "-f", self.deb, "Depends"]).strip()
+        print(f"Depends: {field}")
+        names = depends_names(field)
+        for package in REQUIRED:
+            self.assertIn(package, names, f"Depends: {field}")
+        for prefix in NOT_WANTED:
+            self.assertFalse(any(n.startswith(prefix) for n in names), f"Depends: {field}")
+
+    def test_holds_the_program_and_its_data_only(self):
+        listing = output(["dpkg-deb", "-c", self.deb]).splitlines()
+        files = sorted(line.split()[-1].removeprefix("./") for line in listing
+                       if not line.startswith("d"))
+        self.assertEqual(files, installed_files.FILES)
+
+
+class AptInstall(WithPackage):
+    @classmethod
+    def setUpClass(cls):
+        if os.geteuid() != 0 or shutil.which("apt-get") is None:
+            raise unittest.SkipTest("installing a package needs root and apt-get")
+        if is_installed("rays"):
+            raise unittest.SkipTest("a rays package is installed already; it is left alone")
+        super().setUpClass()
+
+    def test_installs_runs_and_removes_with_apt(self):
+        quiet = dict(stdout=subprocess.DEVNULL, stderr=subprocess.STDOUT,
+                     env={**os.environ, "DEBIAN_FRONTEND": "noninteractive"})
+        subprocess.run(["apt-get", "install", "-y", "-q", f"{self.deb}"], check=True, **quiet)
+        try:
+            self.assertEqual(output(["dpkg-query", "-W", "-f=${Version}", "rays"]), VERSION)
+            listed = set(output(["dpkg", "-L", "rays"]).split())
+            for path in installed_files.FILES:
+                self.assertIn("/" + path, listed)
+            # One Enter from a pipe: the first bar is drawn, one frame shown, and the input
+            # runs out; the only output is the start-up line.
+            run = subprocess.run(["/usr/bin/rays"], input=b"\r", stdout=subprocess.PIPE,
+                                 timeout=60, env={**os.environ, "SDL_VIDEODRIVER": "offscreen"})
+            self.assertEqual((run.returncode, run.stdout), (0, b"1\n"))
+            asked = subprocess.run(["/usr/bin/rays", "--version"], stdin=subprocess.DEVNULL,
+                                   stdout=subprocess.PIPE, timeout=60,
+                                   env={**os.environ, "SDL_VIDEODRIVER": "offscreen"})
+            if asked.stdout == b"1\n":
+                print("rays takes no --version yet: it ran the demo to the end of its input")
+            else:
+                self.assertEqual(asked.returncode, 0)
+                self.assertIn(VERSION, asked.stdout.decode(errors="replace"))
+        finally:
+            subprocess.run(["apt-get", "remove", "-y", "-q", "rays"], check=True, **quiet)
+        self.assertFalse(is_installed("rays"))
+        self.assertFalse(pathlib.Path("/usr/bin/rays").exists())
+
+
+if __name__ == "__main__":
+    unittest.main()
