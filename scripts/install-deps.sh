@@ -10,8 +10,9 @@ packages=(
   clang libclang-rt-14-dev
 )
 if [[ "${1:-}" == "--test" ]]; then
-  # The end-to-end tests: a real X server, real key events, a real terminal.
-  packages+=(xvfb xdotool x11-utils imagemagick tmux)
+  # The end-to-end tests: a real X server, real key events, a real terminal, and a window
+  # manager for full screen.
+  packages+=(xvfb xdotool x11-utils imagemagick tmux openbox)
 fi
 
 missing=()

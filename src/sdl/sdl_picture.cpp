@@ -7,7 +7,7 @@
 
 namespace rays {
 
-std::unique_ptr<SdlPicture> SdlPicture::open(std::string& why) {
+std::unique_ptr<SdlPicture> SdlPicture::open(std::string& why, const WindowOptions& options) {
     // The program ends itself on SIGINT and SIGTERM; SDL must not turn them
     // into a quit event behind its back.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
@@ -44,7 +44,7 @@ std::unique_ptr<SdlPicture> SdlPicture::open(std::string& why) {
         // the picture is already scaled when it gets there.
         SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     }
-    std::unique_ptr<SdlPicture> picture(new SdlPicture());
+    std::unique_ptr<SdlPicture> picture(new SdlPicture(options));
     if (!picture->createWindow(why, x11 ? CanvasKind::WindowSurface : CanvasKind::RendererTexture))
         return nullptr;
     return picture;
@@ -54,8 +54,11 @@ bool SdlPicture::createWindow(std::string& why, CanvasKind canvas) {
     SDL_Rect usable{0, 0, 1024, 768};
     if (SDL_GetDisplayUsableBounds(0, &usable) != 0) SDL_GetDisplayBounds(0, &usable);
     const WindowSize size = openingWindowSize(usable.w, usable.h);
+    // Full screen from the start still gets the windowed size, for the way back.
+    Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+    if (options_.start == StartMode::FullScreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
     window_ = SDL_CreateWindow("rays", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, size.width,
-                               size.height, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+                               size.height, flags);
     if (!window_) {
         why = std::string("cannot open a window: ") + SDL_GetError();
         return false;
@@ -65,8 +68,26 @@ bool SdlPicture::createWindow(std::string& why, CanvasKind canvas) {
     if (SDL_GetCurrentDisplayMode(SDL_GetWindowDisplayIndex(window_), &mode) == 0 &&
         mode.refresh_rate > 0)
         pacing_.setInterval(std::chrono::microseconds(1000000 / mode.refresh_rate));
+    showPointerUnlessFullScreen();
     canvas_ = openWindowCanvas(window_, canvas, why);
     return canvas_ != nullptr;
+}
+
+void SdlPicture::setTitle(std::string_view title) {
+    SDL_SetWindowTitle(window_, std::string(title).c_str());
+}
+
+void SdlPicture::toggleFullScreen() {
+    const bool fullScreen = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN) != 0;
+    // A window manager may refuse; the window then stays as it is.
+    SDL_SetWindowFullscreen(window_, fullScreen ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+    showPointerUnlessFullScreen();
+    pacing_.redrawNow();
+}
+
+void SdlPicture::showPointerUnlessFullScreen() {
+    const bool fullScreen = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN) != 0;
+    SDL_ShowCursor(fullScreen ? SDL_DISABLE : SDL_ENABLE);
 }
 
 void SdlPicture::refit(const WindowCanvas::Frame& frame) {
@@ -82,7 +103,9 @@ void SdlPicture::refit(const WindowCanvas::Frame& frame) {
         palette[static_cast<std::size_t>(colour)] = SDL_MapRGB(frame.format, c.r, c.g, c.b);
     }
     scaler_.emplace(palette);
-    scaler_->fit(fitPicture(frame.width, frame.height));
+    scaler_->fit(options_.scaling == Scaling::WholeMultiples
+                     ? fitPictureInWholeMultiples(frame.width, frame.height)
+                     : fitPicture(frame.width, frame.height));
 }
 
 SdlPicture::~SdlPicture() {
@@ -122,6 +145,11 @@ void SdlPicture::pump(PumpContext context) {
                         break;
                 }
                 break;
+            case SDL_KEYDOWN:
+                if (event.key.repeat == 0 && windowCommandOf(event.key.keysym))
+                    toggleFullScreen();
+                // The decoder still sees the press, to drop any text that comes with it.
+                [[fallthrough]];
             default:
                 for (const KeyString& key : keyDecoder_.decode(event)) keys_.push_back(key);
                 break;

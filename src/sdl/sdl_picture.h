@@ -6,12 +6,14 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "neutral/picture_backend.h"
 #include "neutral/picture_fit.h"
 #include "neutral/picture_scaler.h"
 #include "sdl/sdl_keys.h"
 #include "sdl/window_canvas.h"
+#include "sdl/window_options.h"
 
 namespace rays {
 
@@ -20,6 +22,10 @@ namespace rays {
 // pixels (WindowCanvas): the window surface on X11, a renderer texture
 // elsewhere.
 //
+// F11 and Alt+Enter switch between the window and the whole screen (the
+// desktop's own mode, so nothing changes resolution), with the pointer hidden
+// over the picture there; neither reaches the program as a key.
+//
 // Presenting never waits for the display's refresh: the platform calls pump()
 // from its waits and polls, and a changed page is presented as RefreshPacing
 // says, and not at all while the window is minimised or hidden.
@@ -27,7 +33,7 @@ class SdlPicture final : public PictureBackend {
 public:
     // Opens the window, or returns null with the reason in `why` when no
     // graphical display can show it.
-    static std::unique_ptr<SdlPicture> open(std::string& why);
+    static std::unique_ptr<SdlPicture> open(std::string& why, const WindowOptions& options = {});
     ~SdlPicture() override;
 
     void show(const Page& visible) override;
@@ -36,13 +42,19 @@ public:
     std::optional<KeyString> takeKey() override;
     Clock::duration pumpInterval() const override { return std::chrono::milliseconds(4); }
 
+    void setTitle(std::string_view title);
+
 private:
-    SdlPicture() = default;
+    explicit SdlPicture(const WindowOptions& options) : options_(options) {}
     bool createWindow(std::string& why, CanvasKind canvas);
+    void toggleFullScreen();
+    // The pointer shows over the window, not over the whole screen.
+    void showPointerUnlessFullScreen();
     void present();
     // Fits the scaler to the canvas's size and pixel layout when either has changed.
     void refit(const WindowCanvas::Frame& frame);
 
+    WindowOptions options_;
     SDL_Window* window_ = nullptr;
     std::unique_ptr<WindowCanvas> canvas_;
     int canvasWidth_ = 0, canvasHeight_ = 0;

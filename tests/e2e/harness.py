@@ -809,3 +809,48 @@ def median(values):
 REPORT_PATTERN = re.compile(
     rb"\A1\n\nIllegal function call in module RAYS     at address "
     rb"[0-9A-F]{4}:[0-9A-F]{4}\n\Z")
+
+
+# ---------------------------------------------------------------- window manager
+
+class ManagedScreen(VirtualScreen):
+    """A private Xvfb with a window manager, openbox: only a window manager
+    makes a window full screen when its client asks."""
+
+    def __init__(self):
+        require_tools("openbox", "xprop")
+        super().__init__()
+        self.manager = subprocess.Popen(
+            ["openbox", "--sm-disable"], env=self.env, stdin=subprocess.DEVNULL,
+            stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, start_new_session=True)
+        running = wait_until(self._manager_running, timeout=20, interval=0.1)
+        if not running:
+            self.stop()
+            raise HarnessError(f"openbox did not take over the screen {self.name}")
+
+    def _manager_running(self):
+        result = subprocess.run(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], env=self.env,
+                                stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, timeout=10)
+        return b"window id" in result.stdout
+
+    def stop(self):
+        manager = getattr(self, "manager", None)
+        if manager is not None:
+            if manager.poll() is None:
+                manager.terminate()
+                try:
+                    manager.wait(timeout=5)
+                except subprocess.TimeoutExpired:
+                    manager.kill()
+                    manager.wait(timeout=5)
+            manager.stderr.close()
+            self.manager = None
+        super().stop()
+
+
+def outside_lit(shot, rect):
+    """The pixels of shot outside the rectangle (x, y, w, h) that are not
+    black."""
+    x0, y0, w, h = rect
+    return [(x, y) for y in range(shot.height) for x in range(shot.width)
+            if not (x0 <= x < x0 + w and y0 <= y < y0 + h) and shot.pixel(x, y) != BLACK]
