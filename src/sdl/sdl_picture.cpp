@@ -3,9 +3,18 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "sdl/display_connection.h"
 #include "seam/program_end.h"
 
 namespace rays {
+
+namespace {
+// How long a display that took the connection may stay silent before the program gives up
+// on it.
+constexpr std::chrono::seconds DisplayPatience{3};
+
+bool isSet(const char* variable) { return variable && *variable; }
+}  // namespace
 
 std::unique_ptr<SdlPicture> SdlPicture::open(std::string& why, const WindowOptions& options) {
     // The program ends itself on SIGINT and SIGTERM; SDL must not turn them
@@ -18,8 +27,17 @@ std::unique_ptr<SdlPicture> SdlPicture::open(std::string& why, const WindowOptio
     // prints libwayland's complaint; go straight to the others.
     const char* requestedDriver = std::getenv("SDL_VIDEODRIVER");
     const char* wayland = std::getenv("WAYLAND_DISPLAY");
-    if (!(requestedDriver && *requestedDriver) && !(wayland && *wayland))
+    if (!isSet(requestedDriver) && !isSet(wayland))
         SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11,kmsdrm");
+    const char* display = std::getenv("DISPLAY");
+    const bool x11First = isSet(requestedDriver) ? std::strcmp(requestedDriver, "x11") == 0
+                                                 : !isSet(wayland);
+    if (x11First && isSet(display) &&
+        probeDisplay(display, DisplayPatience) == DisplayAnswer::Silent) {
+        why = std::string("the display ") + display + " took the connection but did not answer in " +
+              std::to_string(DisplayPatience.count()) + " s";
+        return nullptr;
+    }
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         why = std::string("no graphical display: ") + SDL_GetError();
         return nullptr;
@@ -39,6 +57,7 @@ std::unique_ptr<SdlPicture> SdlPicture::open(std::string& why, const WindowOptio
     }
     const bool x11 = driver && std::strcmp(driver, "x11") == 0;
     if (x11) {
+        endOnLostDisplay();
         // The window surface should stay the X server's own shared-memory
         // image, not become a texture of a (possibly software) GL renderer:
         // the picture is already scaled when it gets there.

@@ -854,3 +854,43 @@ def outside_lit(shot, rect):
     x0, y0, w, h = rect
     return [(x, y) for y in range(shot.height) for x in range(shot.width)
             if not (x0 <= x < x0 + w and y0 <= y < y0 + h) and shot.pixel(x, y) != BLACK]
+
+
+class SilentDisplay:
+    """A display that takes connections and never answers: a Unix socket
+    where an X server's would be, listening, never read.  A display number
+    far above those Xvfb picks for itself, with a lock file as a server keeps,
+    so that no real server starts there meanwhile."""
+
+    def __init__(self, first=600, last=700):
+        import socket
+        os.makedirs("/tmp/.X11-unix", exist_ok=True)
+        for number in range(first, last):
+            lock = f"/tmp/.X{number}-lock"
+            try:
+                fd = os.open(lock, os.O_WRONLY | os.O_CREAT | os.O_EXCL, 0o644)
+            except FileExistsError:
+                continue
+            os.write(fd, f"{os.getpid():10d}\n".encode())
+            os.close(fd)
+            self.socket = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+            self.path = f"/tmp/.X11-unix/X{number}"
+            try:
+                self.socket.bind(self.path)
+            except OSError:
+                self.socket.close()
+                os.unlink(lock)
+                continue
+            self.socket.listen(16)
+            self.lock = lock
+            self.name = f":{number}"
+            return
+        raise HarnessError(f"no free display number from {first} to {last}")
+
+    def close(self):
+        self.socket.close()
+        for path in (self.path, self.lock):
+            try:
+                os.unlink(path)
+            except FileNotFoundError:
+                pass
