@@ -1,5 +1,7 @@
 #include "sdl/display_connection.h"
 
+#include <SDL_syswm.h>
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <unistd.h>
 
@@ -66,5 +68,34 @@ DisplayAnswer probeDisplay(const std::string& name, std::chrono::milliseconds pa
 }
 
 void endOnLostDisplay() { XSetIOErrorHandler(leaveOnLostDisplay); }
+
+void setX11Title(SDL_Window* window, std::string_view utf8) {
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return;
+    Display* display = info.info.x11.display;
+    const Window xwindow = info.info.x11.window;
+    const auto* bytes = reinterpret_cast<const unsigned char*>(utf8.data());
+    const int length = static_cast<int>(utf8.size());
+    const Atom utf8String = XInternAtom(display, "UTF8_STRING", False);
+    for (const char* property : {"_NET_WM_NAME", "_NET_WM_ICON_NAME"})
+        XChangeProperty(display, xwindow, XInternAtom(display, property, False), utf8String, 8,
+                        PropModeReplace, bytes, length);
+    std::string latin1;
+    for (std::size_t i = 0; i < utf8.size();) {
+        const auto lead = static_cast<unsigned char>(utf8[i]);
+        const std::size_t size = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+        if (size == 2 && i + 1 < utf8.size() && lead <= 0xC3)
+            latin1 += static_cast<char>(((lead & 0x03) << 6) |
+                                        (static_cast<unsigned char>(utf8[i + 1]) & 0x3F));
+        else
+            latin1 += size == 1 ? static_cast<char>(lead) : '?';
+        i += size;
+    }
+    XChangeProperty(display, xwindow, XA_WM_NAME, XA_STRING, 8, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(latin1.data()),
+                    static_cast<int>(latin1.size()));
+    XFlush(display);
+}
 
 }  // namespace rays

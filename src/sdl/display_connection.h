@@ -1,11 +1,15 @@
 #pragma once
 
+#include <SDL.h>
+
 #include <chrono>
 #include <string>
+#include <string_view>
 
 namespace rays {
 
-// The program's side of an X11 display connection, which SDL opens and uses through Xlib.
+// What the program does with an X11 display itself, beside SDL, which opens and uses its
+// connection through Xlib.
 
 enum class DisplayAnswer {
     Answered,  // a server that completed the connection
@@ -23,5 +27,11 @@ DisplayAnswer probeDisplay(const std::string& name, std::chrono::milliseconds pa
 // program at once: the terminal put back and blanked, the reason on standard error, status
 // 1. Xlib allows nothing else: its handler for a broken connection must not return.
 void endOnLostDisplay();
+
+// Gives an X11 window of SDL's the title in UTF-8 whatever the locale: SDL converts a title
+// through the C library's locale, which in the default "C" locale leaves the title window
+// managers show (_NET_WM_NAME) as it was when any character is not ASCII. WM_NAME, Latin-1 by
+// the ICCCM, gets a '?' for each character beyond it. Does nothing for other video drivers.
+void setX11Title(SDL_Window* window, std::string_view utf8);
 
 }  // namespace rays

@@ -94,6 +94,7 @@ bool SdlPicture::createWindow(std::string& why, CanvasKind canvas) {
 
 void SdlPicture::setTitle(std::string_view title) {
     SDL_SetWindowTitle(window_, std::string(title).c_str());
+    setX11Title(window_, title);
 }
 
 void SdlPicture::toggleFullScreen() {
