@@ -26,17 +26,23 @@ inline std::uint32_t blend(std::uint32_t a, std::uint32_t b, int weight) {
 // run, into the next run (laid down after it) or the line's spare room.
 constexpr int StoreWidth = 8;
 
+// A line of more runs than this is built a page pixel at a time.
+constexpr int DenseLine = ScreenWidth * 3 / 4;
+
 inline void layDown(std::uint32_t* out, std::uint32_t pixel, int count) {
     for (int done = 0; done < count; done += StoreWidth)
         for (int i = 0; i < StoreWidth; ++i) out[done + i] = pixel;
 }
 
 // The end of the run of pixels like row[from] (and, for two rows, like
-// lower[from] too), in steps of 8 bytes while they last.
+// lower[from] too). Where pixels differ from their neighbours, as in a dense
+// picture, one look at the next pixel settles it; a long run is skipped 8
+// bytes at a time.
 inline int runEnd(const std::uint8_t* row, int from) {
     const std::uint8_t colour = row[from];
-    const std::uint64_t all = 0x0101010101010101ull * colour;
     int end = from + 1;
+    if (end == ScreenWidth || row[end] != colour) return end;
+    const std::uint64_t all = 0x0101010101010101ull * colour;
     for (std::uint64_t word; end + 8 <= ScreenWidth; end += 8) {
         std::memcpy(&word, row + end, 8);
         if (word != all) break;
@@ -47,9 +53,10 @@ inline int runEnd(const std::uint8_t* row, int from) {
 
 inline int runEnd(const std::uint8_t* upper, const std::uint8_t* lower, int from) {
     const std::uint8_t up = upper[from], down = lower[from];
+    int end = from + 1;
+    if (end == ScreenWidth || upper[end] != up || lower[end] != down) return end;
     const std::uint64_t allUp = 0x0101010101010101ull * up;
     const std::uint64_t allDown = 0x0101010101010101ull * down;
-    int end = from + 1;
     for (std::uint64_t a, b; end + 8 <= ScreenWidth; end += 8) {
         std::memcpy(&a, upper + end, 8);
         std::memcpy(&b, lower + end, 8);
@@ -114,12 +121,16 @@ void PictureScaler::fit(PictureRect rect) {
     line_.assign(static_cast<std::size_t>(rect.width + StoreWidth), 0);
 }
 
-void PictureScaler::buildLine(const std::uint8_t* upper, const std::uint8_t* lower, int weight) {
+template <PictureScaler::Runs runs>
+int PictureScaler::buildLine(const std::uint8_t* upper, const std::uint8_t* lower, int weight) {
     std::uint32_t* line = line_.data();
     const int* start = columns_.start.data();
     const int* endWeight = columns_.endWeight.data();
-    for (int column = 0; column < ScreenWidth;) {
-        const int end = weight >= 256 ? runEnd(upper, column) : runEnd(upper, lower, column);
+    int count = 0;
+    for (int column = 0; column < ScreenWidth; ++count) {
+        int end = column + 1;
+        if constexpr (runs == Runs::LikePixels)
+            end = weight >= 256 ? runEnd(upper, column) : runEnd(upper, lower, column);
         const std::uint32_t up = palette_[upper[column] & 15];
         const std::uint32_t pixel = weight >= 256 ? up : blend(up, palette_[lower[column] & 15], weight);
         layDown(line + start[column], pixel, start[end] - start[column]);
@@ -137,6 +148,7 @@ void PictureScaler::buildLine(const std::uint8_t* upper, const std::uint8_t* low
         }
         column = end;
     }
+    return count;
 }
 
 void PictureScaler::draw(const Page& page, std::uint32_t* surface, int pitch) {
@@ -148,6 +160,7 @@ void PictureScaler::draw(const Page& page, std::uint32_t* surface, int pitch) {
     const std::uint8_t* builtUpper = nullptr;
     const std::uint8_t* builtLower = nullptr;
     int builtWeight = 0;
+    int lastRuns = 0;
     for (const RowRun& run : rows_) {
         const std::uint8_t* upper = page.data() + run.first * ScreenWidth;
         const std::uint8_t* lower = upper + ScreenWidth;
@@ -159,7 +172,12 @@ void PictureScaler::draw(const Page& page, std::uint32_t* surface, int pitch) {
                           std::memcmp(upper, builtUpper, ScreenWidth) == 0 &&
                           std::memcmp(lower, builtLower, ScreenWidth) == 0;
         if (!same) {
-            buildLine(upper, lower, weight);
+            // Where the last line had hardly a run of two alike, looking for runs
+            // costs more than it saves.
+            if (lastRuns > DenseLine)
+                lastRuns = buildLine<Runs::SinglePixels>(upper, lower, weight);
+            else
+                lastRuns = buildLine<Runs::LikePixels>(upper, lower, weight);
             builtUpper = upper;
             builtLower = lower;
             builtWeight = weight;

@@ -62,8 +62,12 @@ private:
     static std::vector<RowRun> rowRuns(const Axis& rows);
 
     // Builds the line of page row `upper` blended with `lower` by `weight`
-    // (`lower` unused at 256).
-    void buildLine(const std::uint8_t* upper, const std::uint8_t* lower, int weight);
+    // (`lower` unused at 256), a run of like page pixels at a time or, for a
+    // dense picture, one page pixel at a time, which gives the same pixels
+    // without the looking; returns the number of runs.
+    enum class Runs { LikePixels, SinglePixels };
+    template <Runs runs>
+    int buildLine(const std::uint8_t* upper, const std::uint8_t* lower, int weight);
 
     std::array<std::uint32_t, 16> palette_;
     PictureRect rect_{0, 0, 0, 0};
