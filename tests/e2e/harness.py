@@ -894,3 +894,50 @@ class SilentDisplay:
                 os.unlink(path)
             except FileNotFoundError:
                 pass
+
+
+class _XFixesCursorImage(ctypes.Structure):
+    _fields_ = [("x", ctypes.c_short),
+                ("y", ctypes.c_short),
+                ("width", ctypes.c_ushort),
+                ("height", ctypes.c_ushort),
+                ("xhot", ctypes.c_ushort),
+                ("yhot", ctypes.c_ushort),
+                ("cursor_serial", ctypes.c_ulong),
+                ("pixels", ctypes.POINTER(ctypes.c_ulong)),
+                ("atom", ctypes.c_ulong),
+                ("name", ctypes.c_char_p)]
+
+
+_xfixes = None
+
+
+def pointer_shown(screen):
+    """Whether the pointer, wherever it is on the screen, shows anything: the
+    cursor image the X server draws (XFixes) has a pixel that is not wholly
+    transparent."""
+    global _xfixes
+    if _xfixes is None:
+        lib = ctypes.CDLL(ctypes.util.find_library("Xfixes") or "libXfixes.so.3")
+        lib.XFixesQueryExtension.argtypes = [ctypes.c_void_p, ctypes.POINTER(ctypes.c_int),
+                                             ctypes.POINTER(ctypes.c_int)]
+        lib.XFixesQueryVersion.argtypes = [ctypes.c_void_p, ctypes.POINTER(ctypes.c_int),
+                                           ctypes.POINTER(ctypes.c_int)]
+        lib.XFixesGetCursorImage.restype = ctypes.POINTER(_XFixesCursorImage)
+        lib.XFixesGetCursorImage.argtypes = [ctypes.c_void_p]
+        _xfixes = lib
+    display = screen.x.display
+    event, error, major, minor = (ctypes.c_int() for _ in range(4))
+    if not _xfixes.XFixesQueryExtension(display, ctypes.byref(event), ctypes.byref(error)):
+        raise HarnessError("the X server has no XFixes extension")
+    major.value, minor.value = 6, 0
+    _xfixes.XFixesQueryVersion(display, ctypes.byref(major), ctypes.byref(minor))
+    image = _xfixes.XFixesGetCursorImage(display)
+    if not image:
+        raise HarnessError("XFixesGetCursorImage failed")
+    try:
+        img = image.contents
+        count = img.width * img.height
+        return any((img.pixels[i] >> 24) & 0xFF for i in range(count))
+    finally:
+        screen.x.lib.XFree(image)

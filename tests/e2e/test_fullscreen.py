@@ -58,21 +58,36 @@ class FullScreenTest(unittest.TestCase):
         self.assertGreater(period, 0.018, f"{what}: frames of {period * 1000:.1f} ms")
         self.assertLess(period, 0.040, f"{what}: frames of {period * 1000:.1f} ms")
 
+    def assertPointerShown(self, run, shown, what):
+        # Over the window, which in full screen is the whole screen.
+        self.screen.xdotool("mousemove", "--window", str(run.window), "100", "100")
+        seen = harness.wait_until(lambda: harness.pointer_shown(self.screen) == shown,
+                                  timeout=3, interval=0.05)
+        self.assertTrue(seen, f"{what}: the pointer should be {'shown' if shown else 'hidden'}")
+
     def test_keys_switch_between_window_and_whole_screen(self):
         for keys in (["F11"], ["alt+Return"], ["alt+KP_Enter"]):
             with self.subTest(keys=keys):
+                # One run at a time: a run left full screen would cover the next.
                 run = self.start()
-                self.assertEqual(run.size(), harness.START_WINDOW_SIZE)
-                run.press(*keys)
-                self.assertShowsAnimationPageFitted(run, harness.SCREEN_SIZE,
-                                                    f"after {keys[0]}")
-                self.assertTrue(run.alive(), run.describe())
-                run.press(*keys)
-                self.assertShowsAnimationPageFitted(run, harness.START_WINDOW_SIZE,
-                                                    f"after {keys[0]} again")
-                self.assertTrue(run.alive(), f"{keys[0]} ended the demo: {run.describe()}")
-                self.assertStillAtStartSpeed(run, f"after {keys[0]} twice")
-                run.stop()
+                try:
+                    self.switch_there_and_back(run, keys)
+                finally:
+                    run.stop()
+
+    def switch_there_and_back(self, run, keys):
+        self.assertEqual(run.size(), harness.START_WINDOW_SIZE)
+        self.assertPointerShown(run, True, "in the window")
+        run.press(*keys)
+        self.assertShowsAnimationPageFitted(run, harness.SCREEN_SIZE, f"after {keys[0]}")
+        self.assertPointerShown(run, False, f"full screen after {keys[0]}")
+        self.assertTrue(run.alive(), run.describe())
+        run.press(*keys)
+        self.assertShowsAnimationPageFitted(run, harness.START_WINDOW_SIZE,
+                                            f"after {keys[0]} again")
+        self.assertPointerShown(run, True, f"back in the window after {keys[0]}")
+        self.assertTrue(run.alive(), f"{keys[0]} ended the demo: {run.describe()}")
+        self.assertStillAtStartSpeed(run, f"after {keys[0]} twice")
 
     def test_alt_enter_is_never_the_demos_enter(self):
         # Enter met by a frame's second read ends the demo; Alt+Enter, pressed
