@@ -16,6 +16,9 @@ protected:
         // Else SDL makes the window surface from a renderer texture of its own, a renderer
         // that SDL_GetRenderer would show.
         SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+        // SDL's own renderer on the CPU, not a GL driver's, which may differ from machine to
+        // machine and keeps allocations past the end of the test.
+        SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
         ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
         window_ = SDL_CreateWindow("canvas test", 0, 0, 640, 480, SDL_WINDOW_RESIZABLE);
         ASSERT_NE(window_, nullptr) << SDL_GetError();
