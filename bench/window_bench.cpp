@@ -30,7 +30,8 @@ public:
         int y = 0;
         for (int row = 0; row < ScreenHeight; ++row) {
             const std::uint8_t* in = page.data() + row * ScreenWidth;
-            for (std::size_t x = 0; x < line_.size(); ++x) line_[x] = palette_[in[columns_[x]] & 15];
+            for (std::size_t x = 0; x < line_.size(); ++x)
+                line_[x] = palette_[in[columns_[x]] & 15];
             for (; y < rect_.height && y * ScreenHeight / rect_.height == row; ++y, out += pitch)
                 std::memcpy(out, line_.data(), lineBytes);
         }

@@ -56,8 +56,9 @@ public:
             for (int x = 0; x < width; ++x) {
                 const Tap tap = columns[static_cast<std::size_t>(x)];
                 const std::uint32_t a = palette_[in[tap.first] & 15];
-                line[x] = tap.weight >= 256 ? a
-                                            : blend(a, palette_[in[tap.first + 1] & 15], tap.weight);
+                line[x] = tap.weight >= 256
+                              ? a
+                              : blend(a, palette_[in[tap.first + 1] & 15], tap.weight);
             }
         }
         auto* base = reinterpret_cast<std::uint8_t*>(surface);

@@ -132,7 +132,8 @@ int PictureScaler::buildLine(const std::uint8_t* upper, const std::uint8_t* lowe
         if constexpr (runs == Runs::LikePixels)
             end = weight >= 256 ? runEnd(upper, column) : runEnd(upper, lower, column);
         const std::uint32_t up = palette_[upper[column] & 15];
-        const std::uint32_t pixel = weight >= 256 ? up : blend(up, palette_[lower[column] & 15], weight);
+        const std::uint32_t pixel =
+            weight >= 256 ? up : blend(up, palette_[lower[column] & 15], weight);
         layDown(line + start[column], pixel, start[end] - start[column]);
         // The run's last output pixel may reach into the next run's colour:
         // blended across first, then down, as each page row alone would be.

@@ -78,7 +78,8 @@ std::optional<std::uint8_t> controlLetterOf(const SDL_Keysym& key) {
 
 std::optional<WindowCommand> windowCommandOf(const SDL_Keysym& key) {
     if (key.sym == SDLK_F11) return WindowCommand::ToggleFullScreen;
-    const bool enter = key.sym == SDLK_RETURN || key.sym == SDLK_RETURN2 || key.sym == SDLK_KP_ENTER;
+    const bool enter =
+        key.sym == SDLK_RETURN || key.sym == SDLK_RETURN2 || key.sym == SDLK_KP_ENTER;
     if (enter && (key.mod & KMOD_ALT) != 0 && (key.mod & KMOD_CTRL) == 0)
         return WindowCommand::ToggleFullScreen;
     return std::nullopt;

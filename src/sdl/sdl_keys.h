@@ -32,9 +32,9 @@ std::optional<WindowCommand> windowCommandOf(const SDL_Keysym& key);
 std::optional<KeyString> keyStringFromKeyDown(const SDL_Keysym& key);
 
 // Whether the text SDL may send for this press is to be dropped: either the press has given
-// its key string already or was a window command, or Ctrl (without Alt, which together with Ctrl is AltGr on some
-// systems) is held, when the key press alone decides, as the PC keyboard makes nothing of
-// Ctrl with a digit or a punctuation key.
+// its key string already or was a window command, or Ctrl (without Alt, which together with
+// Ctrl is AltGr on some systems) is held, when the key press alone decides, as the PC
+// keyboard makes nothing of Ctrl with a digit or a punctuation key.
 bool keyDownReplacesText(const SDL_Keysym& key);
 
 // One key string for each printable ASCII character (32 to 126) of a piece of UTF-8 text, in

@@ -34,7 +34,8 @@ std::unique_ptr<SdlPicture> SdlPicture::open(std::string& why, const WindowOptio
                                                  : !isSet(wayland);
     if (x11First && isSet(display) &&
         probeDisplay(display, DisplayPatience) == DisplayAnswer::Silent) {
-        why = std::string("the display ") + display + " took the connection but did not answer in " +
+        why = std::string("the display ") + display +
+              " took the connection but did not answer in " +
               std::to_string(DisplayPatience.count()) + " s";
         return nullptr;
     }

@@ -97,8 +97,8 @@ class FullScreenTest(unittest.TestCase):
             run.press("alt+Return")
             time.sleep(0.15)
         self.assertTrue(run.alive(), f"Alt+Enter ended the demo: {run.describe()}")
-        self.assertTrue(harness.wait_until(lambda: run.size() == harness.START_WINDOW_SIZE,
-                                           timeout=5), f"an even number of presses left {run.size()}")
+        back = harness.wait_until(lambda: run.size() == harness.START_WINDOW_SIZE, timeout=5)
+        self.assertTrue(back, f"an even number of presses left the window at {run.size()}")
         run.press("Escape")
         self.assertEqual(run.wait(3), 0, run.describe())
 
