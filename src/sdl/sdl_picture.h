@@ -42,6 +42,7 @@ public:
     std::optional<KeyString> takeKey() override;
     Clock::duration pumpInterval() const override { return std::chrono::milliseconds(4); }
 
+    // The window's title, in UTF-8; "rays" until set.
     void setTitle(std::string_view title);
 
 private:
