@@ -5,13 +5,14 @@ set -euo pipefail
 
 packages=(
   build-essential cmake pkg-config
-  libpng-dev zlib1g-dev libsdl2-dev
+  libpng-dev zlib1g-dev libsdl2-dev libx11-dev
   libgtest-dev libbenchmark-dev
   clang libclang-rt-14-dev
 )
 if [[ "${1:-}" == "--test" ]]; then
-  # The end-to-end tests: a real X server, real key events, a real terminal.
-  packages+=(xvfb xdotool x11-utils imagemagick tmux)
+  # The end-to-end tests: a real X server, real key events, a real terminal, and a window
+  # manager for full screen.
+  packages+=(xvfb xdotool x11-utils imagemagick tmux openbox)
   # The desktop entry's and the metainfo's validators.
   packages+=(desktop-file-utils appstream)
 fi

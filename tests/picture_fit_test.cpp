@@ -98,6 +98,35 @@ TEST(FitPicture, FitsCentresAndKeepsFourThreeForEverySize) {
     }
 }
 
+TEST(FitPictureInWholeMultiples, GivesTheLargestWholeFrameCentredOrTheFittedPictureBelowOne) {
+    const FitCase cases[] = {
+        {"no window", 0, 0, {0, 0, 0, 0}},
+        {"negative size", -640, -480, {0, 0, 0, 0}},
+        {"one pixel: below one frame, the fitted picture", 1, 1, {0, 0, 1, 1}},
+        {"the page's own size is below one frame", 320, 200, {26, 0, 267, 200}},
+        {"one row short of a frame", 320, 239, {0, 0, 319, 239}},
+        {"exactly one frame", 320, 240, {0, 0, 320, 240}},
+        {"one pixel short of two frames", 639, 480, {159, 120, 320, 240}},
+        {"exactly two frames", 640, 480, {0, 0, 640, 480}},
+        {"SVGA: two frames, the rest black", 800, 600, {80, 60, 640, 480}},
+        {"the start window", 960, 720, {0, 0, 960, 720}},
+        {"pillarboxed window", 1000, 600, {180, 60, 640, 480}},
+        {"odd margins go to the right and bottom", 961, 721, {0, 0, 960, 720}},
+        {"laptop", 1366, 768, {203, 24, 960, 720}},
+        {"the test screen", 1280, 1024, {0, 32, 1280, 960}},
+        {"full HD: 4.5 frames tall, 4 whole", 1920, 1080, {320, 60, 1280, 960}},
+        {"full HD on its side: the width limits", 1080, 1920, {60, 600, 960, 720}},
+        {"QHD: 6 frames tall, the width has room", 2560, 1440, {320, 0, 1920, 1440}},
+        {"4K: 9 frames, as fitPicture gives", 3840, 2160, {480, 0, 2880, 2160}},
+        {"very wide", 5120, 1440, {1600, 0, 1920, 1440}},
+    };
+    for (const FitCase& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.name << ": window " << c.drawableWidth << " x "
+                                        << c.drawableHeight);
+        EXPECT_EQ(fitPictureInWholeMultiples(c.drawableWidth, c.drawableHeight), c.expected);
+    }
+}
+
 struct OpeningCase {
     const char* name;
     int desktopWidth, desktopHeight;

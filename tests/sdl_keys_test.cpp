@@ -74,7 +74,8 @@ TEST(KeyStringFromKeyDown, GivesThePcStringsForKeysWithoutACharacter) {
         {"F1", keysym(SDLK_F1), ext(59)},
         {"F5", keysym(SDLK_F5), ext(63)},
         {"F10", keysym(SDLK_F10), ext(68)},
-        {"F11", keysym(SDLK_F11), ext(133)},
+        {"F11 is the window's own", keysym(SDLK_F11), None},
+        {"Shift+F11 too", keysym(SDLK_F11, Shift), None},
         {"F12", keysym(SDLK_F12), ext(134)},
         {"F13 has no PC code", keysym(SDLK_F13), None},
         {"Print Screen", keysym(SDLK_PRINTSCREEN), None},
@@ -84,6 +85,40 @@ TEST(KeyStringFromKeyDown, GivesThePcStringsForKeysWithoutACharacter) {
         {"Caps Lock", keysym(SDLK_CAPSLOCK, KMOD_CAPS), None},
     };
     for (const KeyDownCase& c : cases) EXPECT_EQ(keyStringFromKeyDown(c.key), c.expected) << c.name;
+}
+
+TEST(WindowCommandOf, F11AndAltEnterSwitchFullScreenAndEnterStaysEnter) {
+    constexpr std::optional<WindowCommand> Toggle = WindowCommand::ToggleFullScreen;
+    const struct {
+        const char* name;
+        SDL_Keysym key;
+        std::optional<WindowCommand> command;
+        std::optional<KeyString> keyString;
+    } cases[] = {
+        {"F11", keysym(SDLK_F11), Toggle, None},
+        {"Alt+F11", keysym(SDLK_F11, Alt), Toggle, None},
+        {"Alt+Enter", keysym(SDLK_RETURN, Alt), Toggle, None},
+        {"right Alt+Enter", keysym(SDLK_RETURN, KMOD_RALT), Toggle, None},
+        {"Alt+keypad Enter", keysym(SDLK_KP_ENTER, Alt | NumLock), Toggle, None},
+        {"Alt+Shift+Enter", keysym(SDLK_RETURN, Alt | Shift), Toggle, None},
+        {"Enter", keysym(SDLK_RETURN), std::nullopt, keys::Enter},
+        {"keypad Enter", keysym(SDLK_KP_ENTER), std::nullopt, keys::Enter},
+        {"keypad Enter with NumLock", keysym(SDLK_KP_ENTER, NumLock), std::nullopt, keys::Enter},
+        {"Shift+Enter", keysym(SDLK_RETURN, Shift), std::nullopt, keys::Enter},
+        {"Ctrl+Enter", keysym(SDLK_RETURN, Ctrl), std::nullopt, keys::Enter},
+        {"AltGr+Enter as Ctrl+Alt", keysym(SDLK_RETURN, Ctrl | KMOD_RALT), std::nullopt,
+         keys::Enter},
+        {"F10", keysym(SDLK_F10), std::nullopt, ext(68)},
+        {"F12", keysym(SDLK_F12), std::nullopt, ext(134)},
+        {"Alt alone", keysym(SDLK_LALT, Alt), std::nullopt, None},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(windowCommandOf(c.key), c.command) << c.name;
+        EXPECT_EQ(keyStringFromKeyDown(c.key), c.keyString) << c.name;
+        if (c.command) {
+            EXPECT_TRUE(keyDownReplacesText(c.key)) << c.name << " must type nothing";
+        }
+    }
 }
 
 TEST(KeyStringFromKeyDown, KeypadIsTheCursorBlockWithoutNumLockOrWithShift) {

@@ -42,6 +42,15 @@ PictureRect fitPicture(int drawableWidth, int drawableHeight) {
     return {(drawableWidth - width) / 2, (drawableHeight - height) / 2, width, height};
 }
 
+PictureRect fitPictureInWholeMultiples(int drawableWidth, int drawableHeight) {
+    const int multiple = std::min(std::max(drawableWidth, 0) / FrameWidth,
+                                  std::max(drawableHeight, 0) / FrameHeight);
+    if (multiple == 0) return fitPicture(drawableWidth, drawableHeight);
+    const int width = multiple * FrameWidth;
+    const int height = multiple * FrameHeight;
+    return {(drawableWidth - width) / 2, (drawableHeight - height) / 2, width, height};
+}
+
 WindowSize openingWindowSize(int desktopWidth, int desktopHeight) {
     // multiple x 320 <= 3/4 x width, kept in integers: multiple <= 3 x width / (4 x 320).
     const long long byWidth = 3LL * std::max(desktopWidth, 0) / (4LL * FrameWidth);

@@ -17,6 +17,12 @@ struct PictureRect {
 // the origin) when either side of the drawable is 0 or less.
 PictureRect fitPicture(int drawableWidth, int drawableHeight);
 
+// The largest whole multiple of the 320 x 240 frame that fits a drawable of the given size,
+// centred as fitPicture centres, so that every page pixel is the same whole number of screen
+// pixels wide; black around it. A drawable too small for one frame gets fitPicture's
+// rectangle instead, which is smaller than a frame but still the whole picture.
+PictureRect fitPictureInWholeMultiples(int drawableWidth, int drawableHeight);
+
 struct WindowSize {
     int width, height;
 

@@ -64,6 +64,10 @@ void installCrashRestorer(SignalSafeAction restore) {
         installSignalHandler(signal, restoreAndDie, SA_RESETHAND);
 }
 
+void runCrashRestorer() {
+    if (crashRestorer) crashRestorer();
+}
+
 void installJobControl(SignalSafeAction leave, SignalSafeAction reenter) {
     leaveForStop = leave;
     reenterAfterStop = reenter;

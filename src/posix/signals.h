@@ -22,6 +22,10 @@ using SignalSafeAction = void (*)();
 // and then dies of the signal as usual, so a crash never leaves the terminal
 // in raw mode or on the alternate screen.
 void installCrashRestorer(SignalSafeAction restore);
+// Runs the restorer installCrashRestorer was given, if any: for the other
+// sudden ends, such as a lost display, that leave no time for the usual end
+// sequence. Async-signal-safe.
+void runCrashRestorer();
 
 // Job control: a stop from the keyboard or from outside (SIGTSTP) runs
 // `leave` to hand the terminal back as it was, stops, and on being continued

@@ -29,7 +29,6 @@ std::optional<std::uint8_t> scanCodeOf(SDL_Keycode sym) {
         case SDLK_F8: return scan::functionKey(8);
         case SDLK_F9: return scan::functionKey(9);
         case SDLK_F10: return scan::functionKey(10);
-        case SDLK_F11: return scan::F11;
         case SDLK_F12: return scan::F12;
         default: return std::nullopt;
     }
@@ -77,7 +76,17 @@ std::optional<std::uint8_t> controlLetterOf(const SDL_Keysym& key) {
 
 }  // namespace
 
+std::optional<WindowCommand> windowCommandOf(const SDL_Keysym& key) {
+    if (key.sym == SDLK_F11) return WindowCommand::ToggleFullScreen;
+    const bool enter =
+        key.sym == SDLK_RETURN || key.sym == SDLK_RETURN2 || key.sym == SDLK_KP_ENTER;
+    if (enter && (key.mod & KMOD_ALT) != 0 && (key.mod & KMOD_CTRL) == 0)
+        return WindowCommand::ToggleFullScreen;
+    return std::nullopt;
+}
+
 std::optional<KeyString> keyStringFromKeyDown(const SDL_Keysym& key) {
+    if (windowCommandOf(key)) return std::nullopt;
     switch (key.sym) {
         case SDLK_ESCAPE: return keys::Esc;
         case SDLK_RETURN:
@@ -96,7 +105,8 @@ std::optional<KeyString> keyStringFromKeyDown(const SDL_Keysym& key) {
 }
 
 bool keyDownReplacesText(const SDL_Keysym& key) {
-    return ctrlWithoutAlt(key.mod) || keyStringFromKeyDown(key).has_value();
+    return ctrlWithoutAlt(key.mod) || windowCommandOf(key).has_value() ||
+           keyStringFromKeyDown(key).has_value();
 }
 
 std::vector<KeyString> keyStringsFromText(std::string_view utf8) {

@@ -18,6 +18,12 @@ namespace rays {
 // but it does for some presses that the key press has already settled (Ctrl+1 gives the
 // text "1"), so such text is dropped: see SdlKeyDecoder.
 
+// What the window itself does with a press, keeping it from the program: F11, and Alt+Enter
+// (either Enter, Ctrl not held, as Ctrl+Alt is AltGr on some systems), switch between the
+// window and the whole screen.
+enum class WindowCommand { ToggleFullScreen };
+std::optional<WindowCommand> windowCommandOf(const SDL_Keysym& key);
+
 // The key string a press gives by itself, or none: the keys that type a character are left
 // to their text. The keypad gives the cursor block's strings when NumLock is off or Shift is
 // held, and its digits (as text) only with NumLock on and no Shift.
@@ -26,9 +32,9 @@ namespace rays {
 std::optional<KeyString> keyStringFromKeyDown(const SDL_Keysym& key);
 
 // Whether the text SDL may send for this press is to be dropped: either the press has given
-// its key string already, or Ctrl (without Alt, which together with Ctrl is AltGr on some
-// systems) is held, when the key press alone decides, as the PC keyboard makes nothing of
-// Ctrl with a digit or a punctuation key.
+// its key string already or was a window command, or Ctrl (without Alt, which together with
+// Ctrl is AltGr on some systems) is held, when the key press alone decides, as the PC
+// keyboard makes nothing of Ctrl with a digit or a punctuation key.
 bool keyDownReplacesText(const SDL_Keysym& key);
 
 // One key string for each printable ASCII character (32 to 126) of a piece of UTF-8 text, in

@@ -3,11 +3,20 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "sdl/display_connection.h"
 #include "seam/program_end.h"
 
 namespace rays {
 
-std::unique_ptr<SdlPicture> SdlPicture::open(std::string& why) {
+namespace {
+// How long a display that took the connection may stay silent before the program gives up
+// on it.
+constexpr std::chrono::seconds DisplayPatience{3};
+
+bool isSet(const char* variable) { return variable && *variable; }
+}  // namespace
+
+std::unique_ptr<SdlPicture> SdlPicture::open(std::string& why, const WindowOptions& options) {
     // The program ends itself on SIGINT and SIGTERM; SDL must not turn them
     // into a quit event behind its back.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
@@ -18,8 +27,18 @@ std::unique_ptr<SdlPicture> SdlPicture::open(std::string& why) {
     // prints libwayland's complaint; go straight to the others.
     const char* requestedDriver = std::getenv("SDL_VIDEODRIVER");
     const char* wayland = std::getenv("WAYLAND_DISPLAY");
-    if (!(requestedDriver && *requestedDriver) && !(wayland && *wayland))
+    if (!isSet(requestedDriver) && !isSet(wayland))
         SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11,kmsdrm");
+    const char* display = std::getenv("DISPLAY");
+    const bool x11First = isSet(requestedDriver) ? std::strcmp(requestedDriver, "x11") == 0
+                                                 : !isSet(wayland);
+    if (x11First && isSet(display) &&
+        probeDisplay(display, DisplayPatience) == DisplayAnswer::Silent) {
+        why = std::string("the display ") + display +
+              " took the connection but did not answer in " +
+              std::to_string(DisplayPatience.count()) + " s";
+        return nullptr;
+    }
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         why = std::string("no graphical display: ") + SDL_GetError();
         return nullptr;
@@ -39,23 +58,27 @@ std::unique_ptr<SdlPicture> SdlPicture::open(std::string& why) {
     }
     const bool x11 = driver && std::strcmp(driver, "x11") == 0;
     if (x11) {
+        endOnLostDisplay();
         // The window surface should stay the X server's own shared-memory
         // image, not become a texture of a (possibly software) GL renderer:
         // the picture is already scaled when it gets there.
         SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     }
-    std::unique_ptr<SdlPicture> picture(new SdlPicture());
-    if (!picture->createWindow(why, x11 ? Canvas::WindowSurface : Canvas::RendererTexture))
+    std::unique_ptr<SdlPicture> picture(new SdlPicture(options));
+    if (!picture->createWindow(why, x11 ? CanvasKind::WindowSurface : CanvasKind::RendererTexture))
         return nullptr;
     return picture;
 }
 
-bool SdlPicture::createWindow(std::string& why, Canvas canvas) {
+bool SdlPicture::createWindow(std::string& why, CanvasKind canvas) {
     SDL_Rect usable{0, 0, 1024, 768};
     if (SDL_GetDisplayUsableBounds(0, &usable) != 0) SDL_GetDisplayBounds(0, &usable);
     const WindowSize size = openingWindowSize(usable.w, usable.h);
+    // Full screen from the start still gets the windowed size, for the way back.
+    Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+    if (options_.start == StartMode::FullScreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
     window_ = SDL_CreateWindow("rays", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, size.width,
-                               size.height, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+                               size.height, flags);
     if (!window_) {
         why = std::string("cannot open a window: ") + SDL_GetError();
         return false;
@@ -65,94 +88,49 @@ bool SdlPicture::createWindow(std::string& why, Canvas canvas) {
     if (SDL_GetCurrentDisplayMode(SDL_GetWindowDisplayIndex(window_), &mode) == 0 &&
         mode.refresh_rate > 0)
         pacing_.setInterval(std::chrono::microseconds(1000000 / mode.refresh_rate));
-    canvas_ = canvas;
-    if (canvas_ == Canvas::RendererTexture) {
-        renderer_ = SDL_CreateRenderer(window_, -1, 0);
-        textureFormat_ = SDL_AllocFormat(SDL_PIXELFORMAT_XRGB8888);
-        if (!renderer_ || !textureFormat_) canvas_ = Canvas::WindowSurface;
-    }
-    // Black at once, before the first page arrives.
-    if (!beginFrame()) {
-        why = std::string("cannot draw into the window: ") + SDL_GetError();
-        return false;
-    }
-    endFrame();
-    return true;
+    showPointerUnlessFullScreen();
+    canvas_ = openWindowCanvas(window_, canvas, why);
+    return canvas_ != nullptr;
 }
 
-void SdlPicture::refit(int width, int height, const SDL_PixelFormat& format) {
-    canvasWidth_ = width;
-    canvasHeight_ = height;
+void SdlPicture::setTitle(std::string_view title) {
+    SDL_SetWindowTitle(window_, std::string(title).c_str());
+    setX11Title(window_, title);
+}
+
+void SdlPicture::toggleFullScreen() {
+    const bool fullScreen = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN) != 0;
+    // A window manager may refuse; the window then stays as it is.
+    SDL_SetWindowFullscreen(window_, fullScreen ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+    showPointerUnlessFullScreen();
+    pacing_.redrawNow();
+}
+
+void SdlPicture::showPointerUnlessFullScreen() {
+    const bool fullScreen = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN) != 0;
+    SDL_ShowCursor(fullScreen ? SDL_DISABLE : SDL_ENABLE);
+}
+
+void SdlPicture::refit(const WindowCanvas::Frame& frame) {
+    if (scaler_ && frame.width == canvasWidth_ && frame.height == canvasHeight_ &&
+        frame.format->format == canvasFormat_)
+        return;
+    canvasWidth_ = frame.width;
+    canvasHeight_ = frame.height;
+    canvasFormat_ = frame.format->format;
     std::array<std::uint32_t, 16> palette{};
     for (int colour = 0; colour < 16; ++colour) {
         const Rgb c = paletteColour(colour);
-        palette[static_cast<std::size_t>(colour)] = SDL_MapRGB(&format, c.r, c.g, c.b);
+        palette[static_cast<std::size_t>(colour)] = SDL_MapRGB(frame.format, c.r, c.g, c.b);
     }
     scaler_.emplace(palette);
-    scaler_->fit(fitPicture(width, height));
-}
-
-std::optional<SdlPicture::Frame> SdlPicture::beginFrame() {
-    void* pixels = nullptr;
-    int pitch = 0;
-    if (canvas_ == Canvas::RendererTexture) {
-        int width = 0, height = 0;
-        if (SDL_GetRendererOutputSize(renderer_, &width, &height) != 0 || width <= 0 || height <= 0)
-            return std::nullopt;
-        if (!texture_ || width != canvasWidth_ || height != canvasHeight_) {
-            if (texture_) SDL_DestroyTexture(texture_);
-            texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_XRGB8888,
-                                         SDL_TEXTUREACCESS_STREAMING, width, height);
-            if (!texture_) return std::nullopt;
-            refit(width, height, *textureFormat_);
-        }
-        // A locked texture need not hold its old pixels: the border is
-        // drawn every frame.
-        if (SDL_LockTexture(texture_, nullptr, &pixels, &pitch) != 0) return std::nullopt;
-        std::memset(pixels, 0, static_cast<std::size_t>(pitch) * static_cast<std::size_t>(height));
-        return Frame{static_cast<std::uint32_t*>(pixels), pitch};
-    }
-
-    SDL_Surface* surface = SDL_GetWindowSurface(window_);
-    if (!surface || surface->w <= 0 || surface->h <= 0) return std::nullopt;
-    if (surface != surface_ || surface->w != canvasWidth_ || surface->h != canvasHeight_) {
-        surface_ = surface;
-        if (conversion_) SDL_FreeSurface(conversion_);
-        conversion_ = nullptr;
-        if (surface->format->BytesPerPixel != 4) {
-            conversion_ = SDL_CreateRGBSurfaceWithFormat(0, surface->w, surface->h, 32,
-                                                         SDL_PIXELFORMAT_XRGB8888);
-            if (!conversion_) return std::nullopt;
-        }
-        SDL_Surface* target = conversion_ ? conversion_ : surface_;
-        refit(surface->w, surface->h, *target->format);
-        // The surface keeps its pixels from frame to frame: the black border
-        // is drawn once per size.
-        SDL_FillRect(target, nullptr, SDL_MapRGB(target->format, 0, 0, 0));
-    }
-    SDL_Surface* target = conversion_ ? conversion_ : surface_;
-    if (SDL_MUSTLOCK(target)) SDL_LockSurface(target);
-    return Frame{static_cast<std::uint32_t*>(target->pixels), target->pitch};
-}
-
-void SdlPicture::endFrame() {
-    if (canvas_ == Canvas::RendererTexture) {
-        SDL_UnlockTexture(texture_);
-        SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
-        SDL_RenderPresent(renderer_);
-        return;
-    }
-    SDL_Surface* target = conversion_ ? conversion_ : surface_;
-    if (SDL_MUSTLOCK(target)) SDL_UnlockSurface(target);
-    if (conversion_) SDL_BlitSurface(conversion_, nullptr, surface_, nullptr);
-    SDL_UpdateWindowSurface(window_);
+    scaler_->fit(options_.scaling == Scaling::WholeMultiples
+                     ? fitPictureInWholeMultiples(frame.width, frame.height)
+                     : fitPicture(frame.width, frame.height));
 }
 
 SdlPicture::~SdlPicture() {
-    if (conversion_) SDL_FreeSurface(conversion_);
-    if (texture_) SDL_DestroyTexture(texture_);
-    if (textureFormat_) SDL_FreeFormat(textureFormat_);
-    if (renderer_) SDL_DestroyRenderer(renderer_);
+    canvas_.reset();
     if (window_) SDL_DestroyWindow(window_);
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
@@ -188,6 +166,11 @@ void SdlPicture::pump(PumpContext context) {
                         break;
                 }
                 break;
+            case SDL_KEYDOWN:
+                if (event.key.repeat == 0 && windowCommandOf(event.key.keysym))
+                    toggleFullScreen();
+                // The decoder still sees the press, to drop any text that comes with it.
+                [[fallthrough]];
             default:
                 for (const KeyString& key : keyDecoder_.decode(event)) keys_.push_back(key);
                 break;
@@ -200,10 +183,11 @@ void SdlPicture::pump(PumpContext context) {
 }
 
 void SdlPicture::present() {
-    const auto frame = beginFrame();
+    const auto frame = canvas_->begin();
     if (!frame) return;
+    refit(*frame);
     scaler_->draw(*visible_, frame->pixels, frame->pitch);
-    endFrame();
+    canvas_->end();
 }
 
 }  // namespace rays

@@ -6,22 +6,25 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "neutral/picture_backend.h"
 #include "neutral/picture_fit.h"
 #include "neutral/picture_scaler.h"
 #include "sdl/sdl_keys.h"
+#include "sdl/window_canvas.h"
+#include "sdl/window_options.h"
 
 namespace rays {
 
 // The visible page in a desktop window, through SDL2. The page is scaled on
 // the CPU (PictureScaler) straight into a canvas of the window's size in real
-// pixels:
-// - on X11, the window surface itself, the display server's shared-memory
-//   image, which SDL hands over as it stands: the cheapest way there;
-// - elsewhere (Wayland, KMS), a streaming texture of the renderer's output
-//   size, copied 1:1, because a window surface there is sized in points and
-//   would be blurred on a high-DPI screen.
+// pixels (WindowCanvas): the window surface on X11, a renderer texture
+// elsewhere.
+//
+// F11 and Alt+Enter switch between the window and the whole screen (the
+// desktop's own mode, so nothing changes resolution), with the pointer hidden
+// over the picture there; neither reaches the program as a key.
 //
 // Presenting never waits for the display's refresh: the platform calls pump()
 // from its waits and polls, and a changed page is presented as RefreshPacing
@@ -30,7 +33,7 @@ class SdlPicture final : public PictureBackend {
 public:
     // Opens the window, or returns null with the reason in `why` when no
     // graphical display can show it.
-    static std::unique_ptr<SdlPicture> open(std::string& why);
+    static std::unique_ptr<SdlPicture> open(std::string& why, const WindowOptions& options = {});
     ~SdlPicture() override;
 
     void show(const Page& visible) override;
@@ -39,30 +42,24 @@ public:
     std::optional<KeyString> takeKey() override;
     Clock::duration pumpInterval() const override { return std::chrono::milliseconds(4); }
 
+    // The window's title, in UTF-8; "rays" until set.
+    void setTitle(std::string_view title);
+
 private:
-    enum class Canvas { WindowSurface, RendererTexture };
-    struct Frame {
-        std::uint32_t* pixels;
-        int pitch;
-    };
-
-    SdlPicture() = default;
-    bool createWindow(std::string& why, Canvas canvas);
+    explicit SdlPicture(const WindowOptions& options) : options_(options) {}
+    bool createWindow(std::string& why, CanvasKind canvas);
+    void toggleFullScreen();
+    // The pointer shows over the window, not over the whole screen.
+    void showPointerUnlessFullScreen();
     void present();
-    // Locks the canvas for one frame, refitted to the window's current size;
-    // nothing when the window has no area.
-    std::optional<Frame> beginFrame();
-    void endFrame();
-    void refit(int width, int height, const SDL_PixelFormat& format);
+    // Fits the scaler to the canvas's size and pixel layout when either has changed.
+    void refit(const WindowCanvas::Frame& frame);
 
+    WindowOptions options_;
     SDL_Window* window_ = nullptr;
-    Canvas canvas_ = Canvas::WindowSurface;
-    SDL_Surface* surface_ = nullptr;     // the window's, as last fitted
-    SDL_Surface* conversion_ = nullptr;  // 32-bit stand-in when the window's is not
-    SDL_Renderer* renderer_ = nullptr;
-    SDL_Texture* texture_ = nullptr;
-    SDL_PixelFormat* textureFormat_ = nullptr;
+    std::unique_ptr<WindowCanvas> canvas_;
     int canvasWidth_ = 0, canvasHeight_ = 0;
+    Uint32 canvasFormat_ = SDL_PIXELFORMAT_UNKNOWN;
     std::optional<PictureScaler> scaler_;
 
     const Page* visible_ = nullptr;

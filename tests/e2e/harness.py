@@ -809,3 +809,135 @@ def median(values):
 REPORT_PATTERN = re.compile(
     rb"\A1\n\nIllegal function call in module RAYS     at address "
     rb"[0-9A-F]{4}:[0-9A-F]{4}\n\Z")
+
+
+# ---------------------------------------------------------------- window manager
+
+class ManagedScreen(VirtualScreen):
+    """A private Xvfb with a window manager, openbox: only a window manager
+    makes a window full screen when its client asks."""
+
+    def __init__(self):
+        require_tools("openbox", "xprop")
+        super().__init__()
+        self.manager = subprocess.Popen(
+            ["openbox", "--sm-disable"], env=self.env, stdin=subprocess.DEVNULL,
+            stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, start_new_session=True)
+        running = wait_until(self._manager_running, timeout=20, interval=0.1)
+        if not running:
+            self.stop()
+            raise HarnessError(f"openbox did not take over the screen {self.name}")
+
+    def _manager_running(self):
+        result = subprocess.run(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], env=self.env,
+                                stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, timeout=10)
+        return b"window id" in result.stdout
+
+    def stop(self):
+        manager = getattr(self, "manager", None)
+        if manager is not None:
+            if manager.poll() is None:
+                manager.terminate()
+                try:
+                    manager.wait(timeout=5)
+                except subprocess.TimeoutExpired:
+                    manager.kill()
+                    manager.wait(timeout=5)
+            manager.stderr.close()
+            self.manager = None
+        super().stop()
+
+
+def outside_lit(shot, rect):
+    """The pixels of shot outside the rectangle (x, y, w, h) that are not
+    black."""
+    x0, y0, w, h = rect
+    return [(x, y) for y in range(shot.height) for x in range(shot.width)
+            if not (x0 <= x < x0 + w and y0 <= y < y0 + h) and shot.pixel(x, y) != BLACK]
+
+
+class SilentDisplay:
+    """A display that takes connections and never answers: a Unix socket
+    where an X server's would be, listening, never read.  A display number
+    far above those Xvfb picks for itself, with a lock file as a server keeps,
+    so that no real server starts there meanwhile."""
+
+    def __init__(self, first=600, last=700):
+        import socket
+        os.makedirs("/tmp/.X11-unix", exist_ok=True)
+        for number in range(first, last):
+            lock = f"/tmp/.X{number}-lock"
+            try:
+                fd = os.open(lock, os.O_WRONLY | os.O_CREAT | os.O_EXCL, 0o644)
+            except FileExistsError:
+                continue
+            os.write(fd, f"{os.getpid():10d}\n".encode())
+            os.close(fd)
+            self.socket = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+            self.path = f"/tmp/.X11-unix/X{number}"
+            try:
+                self.socket.bind(self.path)
+            except OSError:
+                self.socket.close()
+                os.unlink(lock)
+                continue
+            self.socket.listen(16)
+            self.lock = lock
+            self.name = f":{number}"
+            return
+        raise HarnessError(f"no free display number from {first} to {last}")
+
+    def close(self):
+        self.socket.close()
+        for path in (self.path, self.lock):
+            try:
+                os.unlink(path)
+            except FileNotFoundError:
+                pass
+
+
+class _XFixesCursorImage(ctypes.Structure):
+    _fields_ = [("x", ctypes.c_short),
+                ("y", ctypes.c_short),
+                ("width", ctypes.c_ushort),
+                ("height", ctypes.c_ushort),
+                ("xhot", ctypes.c_ushort),
+                ("yhot", ctypes.c_ushort),
+                ("cursor_serial", ctypes.c_ulong),
+                ("pixels", ctypes.POINTER(ctypes.c_ulong)),
+                ("atom", ctypes.c_ulong),
+                ("name", ctypes.c_char_p)]
+
+
+_xfixes = None
+
+
+def pointer_shown(screen):
+    """Whether the pointer, wherever it is on the screen, shows anything: the
+    cursor image the X server draws (XFixes) has a pixel that is not wholly
+    transparent."""
+    global _xfixes
+    if _xfixes is None:
+        lib = ctypes.CDLL(ctypes.util.find_library("Xfixes") or "libXfixes.so.3")
+        lib.XFixesQueryExtension.argtypes = [ctypes.c_void_p, ctypes.POINTER(ctypes.c_int),
+                                             ctypes.POINTER(ctypes.c_int)]
+        lib.XFixesQueryVersion.argtypes = [ctypes.c_void_p, ctypes.POINTER(ctypes.c_int),
+                                           ctypes.POINTER(ctypes.c_int)]
+        lib.XFixesGetCursorImage.restype = ctypes.POINTER(_XFixesCursorImage)
+        lib.XFixesGetCursorImage.argtypes = [ctypes.c_void_p]
+        _xfixes = lib
+    display = screen.x.display
+    event, error, major, minor = (ctypes.c_int() for _ in range(4))
+    if not _xfixes.XFixesQueryExtension(display, ctypes.byref(event), ctypes.byref(error)):
+        raise HarnessError("the X server has no XFixes extension")
+    major.value, minor.value = 6, 0
+    _xfixes.XFixesQueryVersion(display, ctypes.byref(major), ctypes.byref(minor))
+    image = _xfixes.XFixesGetCursorImage(display)
+    if not image:
+        raise HarnessError("XFixesGetCursorImage failed")
+    try:
+        img = image.contents
+        count = img.width * img.height
+        return any((img.pixels[i] >> 24) & 0xFF for i in range(count))
+    finally:
+        screen.x.lib.XFree(image)

@@ -1,0 +1,101 @@
+#include "sdl/display_connection.h"
+
+#include <SDL_syswm.h>
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <unistd.h>
+
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+#include "posix/signals.h"
+
+namespace rays {
+
+namespace {
+
+struct Probe {
+    std::mutex mutex;
+    std::condition_variable done;
+    bool finished = false;
+    bool answered = false;
+};
+
+void writeString(int fd, const char* text, std::size_t length) {
+    while (length > 0) {
+        const ssize_t written = ::write(fd, text, length);
+        if (written <= 0) return;
+        text += written;
+        length -= static_cast<std::size_t>(written);
+    }
+}
+
+extern "C" int leaveOnLostDisplay(Display*) {
+    runCrashRestorer();
+    // The character screen blank, as at every end; what is written after it stays readable.
+    if (::isatty(STDOUT_FILENO) == 1) {
+        static const char clear[] = "\x1b[H\x1b[2J";
+        writeString(STDOUT_FILENO, clear, sizeof clear - 1);
+    }
+    static const char reason[] = "rays: lost the connection to the display\n";
+    writeString(STDERR_FILENO, reason, sizeof reason - 1);
+    ::_exit(1);
+}
+
+}  // namespace
+
+DisplayAnswer probeDisplay(const std::string& name, std::chrono::milliseconds patience) {
+    // The probe runs on a thread of its own, which is simply left behind, still waiting, when
+    // the server stays silent: Xlib offers no way to interrupt a connection being opened.
+    auto probe = std::make_shared<Probe>();
+    std::thread([probe, name] {
+        Display* display = XOpenDisplay(name.c_str());
+        if (display) {
+            XSync(display, False);
+            XCloseDisplay(display);
+        }
+        const std::lock_guard<std::mutex> lock(probe->mutex);
+        probe->finished = true;
+        probe->answered = display != nullptr;
+        probe->done.notify_all();
+    }).detach();
+    std::unique_lock<std::mutex> lock(probe->mutex);
+    if (!probe->done.wait_for(lock, patience, [&] { return probe->finished; }))
+        return DisplayAnswer::Silent;
+    return probe->answered ? DisplayAnswer::Answered : DisplayAnswer::Refused;
+}
+
+void endOnLostDisplay() { XSetIOErrorHandler(leaveOnLostDisplay); }
+
+void setX11Title(SDL_Window* window, std::string_view utf8) {
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return;
+    Display* display = info.info.x11.display;
+    const Window xwindow = info.info.x11.window;
+    const auto* bytes = reinterpret_cast<const unsigned char*>(utf8.data());
+    const int length = static_cast<int>(utf8.size());
+    const Atom utf8String = XInternAtom(display, "UTF8_STRING", False);
+    for (const char* property : {"_NET_WM_NAME", "_NET_WM_ICON_NAME"})
+        XChangeProperty(display, xwindow, XInternAtom(display, property, False), utf8String, 8,
+                        PropModeReplace, bytes, length);
+    std::string latin1;
+    for (std::size_t i = 0; i < utf8.size();) {
+        const auto lead = static_cast<unsigned char>(utf8[i]);
+        const std::size_t size = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+        if (size == 2 && i + 1 < utf8.size() && lead <= 0xC3)
+            latin1 += static_cast<char>(((lead & 0x03) << 6) |
+                                        (static_cast<unsigned char>(utf8[i + 1]) & 0x3F));
+        else
+            latin1 += size == 1 ? static_cast<char>(lead) : '?';
+        i += size;
+    }
+    XChangeProperty(display, xwindow, XA_WM_NAME, XA_STRING, 8, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(latin1.data()),
+                    static_cast<int>(latin1.size()));
+    XFlush(display);
+}
+
+}  // namespace rays

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <SDL.h>
+
+#include <chrono>
+#include <string>
+#include <string_view>
+
+namespace rays {
+
+// What the program does with an X11 display itself, beside SDL, which opens and uses its
+// connection through Xlib.
+
+enum class DisplayAnswer {
+    Answered,  // a server that completed the connection
+    Refused,   // no server there, or one that turned the connection away
+    Silent,    // a server that took the connection and did not answer in time
+};
+
+// Opens a connection of its own to the named display and waits at most `patience` for the
+// server to answer it. A server that is stopped, or something else listening at its socket,
+// takes a connection and never answers, and Xlib - inside SDL's start-up, too - would wait
+// for ever; the program asks first, so as to give up instead.
+DisplayAnswer probeDisplay(const std::string& name, std::chrono::milliseconds patience);
+
+// From now on a display connection that breaks (the server ends or goes away) ends the
+// program at once: the terminal put back and blanked, the reason on standard error, status
+// 1. Xlib allows nothing else: its handler for a broken connection must not return.
+void endOnLostDisplay();
+
+// Gives an X11 window of SDL's the title in UTF-8 whatever the locale: SDL converts a title
+// through the C library's locale, which in the default "C" locale leaves the title window
+// managers show (_NET_WM_NAME) as it was when any character is not ASCII. WM_NAME, Latin-1 by
+// the ICCCM, gets a '?' for each character beyond it. Does nothing for other video drivers.
+void setX11Title(SDL_Window* window, std::string_view utf8);
+
+}  // namespace rays
