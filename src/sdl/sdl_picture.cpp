@@ -3,6 +3,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "rays_icon.h"
+
 #include "sdl/display_connection.h"
 #include "seam/program_end.h"
 
@@ -70,6 +72,19 @@ std::unique_ptr<SdlPicture> SdlPicture::open(std::string& why, const WindowOptio
     return picture;
 }
 
+namespace {
+// The same picture the desktop's launcher shows: the meeting point of the
+// rays, made from the core's own pages at build time.
+void setWindowIcon(SDL_Window* window) {
+    SDL_Surface* icon = SDL_CreateRGBSurfaceWithFormatFrom(
+        const_cast<std::uint8_t*>(WindowIconRgba.data()), WindowIconSize, WindowIconSize, 32,
+        WindowIconSize * 4, SDL_PIXELFORMAT_RGBA32);
+    if (!icon) return;  // a window without an icon is still a window
+    SDL_SetWindowIcon(window, icon);
+    SDL_FreeSurface(icon);
+}
+}  // namespace
+
 bool SdlPicture::createWindow(std::string& why, CanvasKind canvas) {
     SDL_Rect usable{0, 0, 1024, 768};
     if (SDL_GetDisplayUsableBounds(0, &usable) != 0) SDL_GetDisplayBounds(0, &usable);
@@ -84,6 +99,7 @@ bool SdlPicture::createWindow(std::string& why, CanvasKind canvas) {
         return false;
     }
     SDL_SetWindowMinimumSize(window_, 320, 240);
+    setWindowIcon(window_);
     SDL_DisplayMode mode;
     if (SDL_GetCurrentDisplayMode(SDL_GetWindowDisplayIndex(window_), &mode) == 0 &&
         mode.refresh_rate > 0)

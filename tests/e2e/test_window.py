@@ -3,6 +3,7 @@ real key presses: what a person at the machine sees and does."""
 
 import re
 import signal
+import subprocess
 import time
 import unittest
 
@@ -94,6 +95,17 @@ class PictureTest(WindowTestCase):
         self.assertFalse(lit, f"{len(lit)} pixels outside the picture are not black, "
                               f"the first at {lit[:1]}: {lit and shot.pixel(*lit[0])}")
         self.assertShowsAnimationPage(shot, "after the resize to 1000x600")
+
+    def test_window_carries_the_icon_made_from_the_pages(self):
+        run = self.start()
+        out = subprocess.run(["xprop", "-id", str(run.window), "-f", "_NET_WM_ICON", "32c", "_NET_WM_ICON"],
+                             env=self.screen.env, capture_output=True, text=True, timeout=10)
+        # _NET_WM_ICON = width, height, then ARGB pixels.
+        numbers = [int(n) for n in re.findall(r"\d+", out.stdout.split("=", 1)[-1])]
+        self.assertGreaterEqual(len(numbers), 2, f"no icon on the window: {out.stdout!r}")
+        self.assertEqual(numbers[:2], [48, 48])
+        self.assertEqual(len(numbers), 2 + 48 * 48, out.stdout[:300])
+        self.assertGreater(len(set(numbers[2:])), 1, "the icon is one flat colour")
 
 
 class KeyTest(WindowTestCase):
