@@ -10,6 +10,8 @@
 namespace rays::test {
 namespace {
 
+Real notANumber() { return std::numeric_limits<Real>::quiet_NaN(); }
+
 ErrorNumber errorOf(auto&& call) {
     auto error = errorFrom(call);
     return error ? error->number : ErrorNumber{};
@@ -20,8 +22,8 @@ TEST(Numeric, StoreRoundsToNearestSingleAndRejectsWhatNoSingleHolds) {
     EXPECT_SAME_FLOAT(store(std::numeric_limits<float>::max()), std::numeric_limits<float>::max());
     EXPECT_EQ(errorOf([] { store(Real{std::numeric_limits<float>::max()} * 2); }),
               ErrorNumber::Overflow);
-    EXPECT_EQ(errorOf([] { store(-1e39L); }), ErrorNumber::Overflow);
-    EXPECT_EQ(errorOf([] { store(std::nanl("")); }), ErrorNumber::Overflow);
+    EXPECT_EQ(errorOf([] { store(Real{-1e39}); }), ErrorNumber::Overflow);
+    EXPECT_EQ(errorOf([] { store(notANumber()); }), ErrorNumber::Overflow);
 }
 
 TEST(Numeric, DivisionByZeroAndZeroOverZero) {
@@ -32,19 +34,19 @@ TEST(Numeric, DivisionByZeroAndZeroOverZero) {
 }
 
 TEST(Numeric, TrigonometryFailsOnlyWhereNoPrecisionIsLeft) {
-    EXPECT_EQ(errorOf([] { sine(9.3e18L); }), ErrorNumber::IllegalFunctionCall);
+    EXPECT_EQ(errorOf([] { sine(Real{9.3e18}); }), ErrorNumber::IllegalFunctionCall);
     EXPECT_EQ(errorOf([] { cosine(-std::numeric_limits<Real>::infinity()); }),
               ErrorNumber::IllegalFunctionCall);
-    EXPECT_EQ(errorOf([] { arcTangent(std::nanl("")); }), ErrorNumber::IllegalFunctionCall);
-    EXPECT_FALSE(errorFrom([] { sine(1e18L); }));
+    EXPECT_EQ(errorOf([] { arcTangent(notANumber()); }), ErrorNumber::IllegalFunctionCall);
+    EXPECT_FALSE(errorFrom([] { sine(Real{1e18}); }));
     EXPECT_FALSE(errorFrom([] { arcTangent(std::numeric_limits<Real>::infinity()); }));
 }
 
 TEST(Numeric, PageNumbersRoundToNearestEvenWithin16Bits) {
-    EXPECT_EQ(toInteger16(2.5L), 2);
-    EXPECT_EQ(toInteger16(3.5L), 4);
-    EXPECT_EQ(toInteger16(-32768.4L), -32768);
-    EXPECT_EQ(errorOf([] { toInteger16(32767.5L); }), ErrorNumber::Overflow);
+    EXPECT_EQ(toInteger16(2.5), 2);
+    EXPECT_EQ(toInteger16(3.5), 4);
+    EXPECT_EQ(toInteger16(-32768.4), -32768);
+    EXPECT_EQ(errorOf([] { toInteger16(32767.5); }), ErrorNumber::Overflow);
     EXPECT_EQ(errorOf([] { toInteger16(-40000); }), ErrorNumber::Overflow);
 }
 

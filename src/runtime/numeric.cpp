@@ -5,10 +5,13 @@
 namespace rays {
 
 namespace {
-constexpr Real TrigLimit = 9223372036854775808.0L;  // 2^63
+// Past 2^63 an extended value has no fraction left, so its sine and cosine
+// mean nothing. Written as a double, which holds it exactly: no long double
+// literal can be read the same way on every processor.
+constexpr double TrigLimit = 0x1p63;
 
 void checkTrigArgument(Real angle, const std::source_location& where) {
-    if (!(std::fabs(angle) < TrigLimit)) raiseError(ErrorNumber::IllegalFunctionCall, where);
+    if (!(absolute(angle) < TrigLimit)) raiseError(ErrorNumber::IllegalFunctionCall, where);
 }
 }  // namespace
 
@@ -33,10 +36,8 @@ Real squareRoot(Real value, std::source_location where) {
 }
 
 std::int16_t toInteger16(Real value, std::source_location where) {
-    // Round to nearest, ties to even: the current rounding mode, which the
-    // program never changes.
-    if (!(value >= -32768.5L && value < 32767.5L)) raiseError(ErrorNumber::Overflow, where);
-    return static_cast<std::int16_t>(lrintl(value));
+    if (!(value >= -32768.5 && value < 32767.5)) raiseError(ErrorNumber::Overflow, where);
+    return static_cast<std::int16_t>(nearestInteger(value));
 }
 
 }  // namespace rays

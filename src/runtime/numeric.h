@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cfloat>
+#include <cmath>
 #include <cstdint>
 #include <limits>
 #include <source_location>
@@ -47,5 +48,17 @@ Real squareRoot(Real value, std::source_location where = std::source_location::c
 // A real converted to a 16-bit integer: nearest, ties to even; error 6 outside
 // -32768..32767.
 std::int16_t toInteger16(Real value, std::source_location where = std::source_location::current());
+
+// |value|, exact.
+inline Real absolute(Real value) { return std::fabs(value); }
+
+// The nearest integer, ties to even, for a value the caller has already found
+// to lie within the range of int.
+inline int nearestInteger(Real value) {
+    // lrintl rounds in the current mode, round-to-nearest-even, which the
+    // program never changes; unlike nearbyintl it needs no save and restore
+    // of the x87 environment, which would cost more than the rest of a plot.
+    return static_cast<int>(lrintl(value));
+}
 
 }  // namespace rays
