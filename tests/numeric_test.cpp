@@ -3,6 +3,8 @@
 #include <cmath>
 #include <limits>
 #include <regex>
+#include <source_location>
+#include <utility>
 
 #include "app/presentation.h"
 #include "test_support.h"
@@ -75,17 +77,29 @@ TEST(ErrorReport, FormatIsMessageModuleAndAddress) {
     }
 }
 
-TEST(ErrorReport, TheSameFailureAlwaysGivesTheSameAddress) {
-    auto failAt = [](int which) {
-        return errorFrom([&] {
-            if (which == 0) quotient(1, 0);
-            else quotient(2, 0);
-        });
-    };
-    const auto first = failAt(0), again = failAt(0), other = failAt(1);
-    EXPECT_EQ(first->address.segment, again->address.segment);
-    EXPECT_EQ(first->address.offset, again->address.offset);
-    EXPECT_NE(first->address.offset, other->address.offset);
+// Two places that fail, on lines of their own whatever the layout around them.
+std::source_location firstFailingPlace() { return std::source_location::current(); }
+std::source_location secondFailingPlace() { return std::source_location::current(); }
+
+using Address = std::pair<std::uint16_t, std::uint16_t>;  // segment, offset
+
+Address addressOf(const CodeAddress& address) { return {address.segment, address.offset}; }
+
+TEST(ErrorReport, TheAddressIsTheFailingStatementsAndTheSameEveryTime) {
+    const auto first = firstFailingPlace(), second = secondFailingPlace();
+    const auto failure = errorFrom([&] { quotient(1, 0, first); });
+    const auto again = errorFrom([&] { quotient(1, 0, first); });
+    const auto other = errorFrom([&] { quotient(1, 0, second); });
+    // A failing call that names no place gets the caller's, in this file.
+    const auto unnamed = errorFrom([] { quotient(1, 0); });
+    ASSERT_TRUE(failure && again && other && unnamed);
+
+    const Address expected = addressOf(CodeAddress::of(first));
+    EXPECT_EQ(addressOf(failure->address), expected);
+    EXPECT_EQ(addressOf(again->address), expected);
+    EXPECT_EQ(other->address.segment, expected.first) << "the same file";
+    EXPECT_NE(other->address.offset, expected.second) << "another statement";
+    EXPECT_EQ(unnamed->address.segment, expected.first) << "the caller's file";
 }
 
 }  // namespace
