@@ -38,12 +38,20 @@ static_assert(std::numeric_limits<Real>::digits == 64,
 inline constexpr std::string_view numericPathName = "x87 extended arithmetic";
 #endif
 
+// Sees every value the program stores, in order, once it is rounded; tests
+// fingerprint a whole drawing with it. Unset in the program, where it costs
+// one predicted branch per store.
+using StoreHook = void (*)(float stored);
+inline StoreHook storeHook = nullptr;
+
 // Rounds an extended result to single precision for storing. A result beyond
 // the single range, or the NaN of an invalid operation, is error 6.
 inline float store(const Real& value,
                    std::source_location where = std::source_location::current()) {
     const float stored = static_cast<float>(value);
     if (!(stored - stored == 0.0f)) raiseError(ErrorNumber::Overflow, where);
+    if (storeHook) [[unlikely]]
+        storeHook(stored);
     return stored;
 }
 
