@@ -1,15 +1,19 @@
 // What the program's speed rests on: a point, a page copy (beside the plain
 // block move it should be), and the whole figure drawn into the in-memory
-// display with no window behind it.
+// display with no window behind it. Each build measures its own arithmetic,
+// named in the label: configure a second build with
+// -DRAYS_PORTABLE_NUMERICS=ON to measure the software one beside the x87's.
 
 #include <benchmark/benchmark.h>
 
 #include <cstring>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "app/start_up.h"
 #include "display/paged_display.h"
+#include "runtime/numeric.h"
 
 namespace rays {
 namespace {
@@ -64,8 +68,22 @@ void BM_memcpy64000(benchmark::State& state) {
 }
 BENCHMARK(BM_memcpy64000);
 
-// 22,552 points, 2,534 page steps and polls.
+// The renderer takes two sines a bar, of angles between 0 and pi: in the
+// software arithmetic they are the dearest thing it does.
+void BM_sine(benchmark::State& state) {
+    state.SetLabel(std::string(numericPathName));
+    float angle = 0.001f;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(sine(Real{angle}));
+        angle = angle < 3.14f ? angle + 0.0137f : 0.001f;
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_sine);
+
+// 22,552 points, 2,534 page steps and polls, 151,804 stored values.
 void BM_drawFigureSet(benchmark::State& state) {
+    state.SetLabel(std::string(numericPathName));
     NullPlatform platform;
     for (auto _ : state) {
         auto demo = std::make_unique<Demo>(platform);

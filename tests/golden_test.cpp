@@ -2,10 +2,13 @@
 // pages the snapshot tool wrote and that were checked by eye. Rewrite them
 // only on purpose: `cmake --build build --target update-golden`.
 
+#include <bit>
+#include <cstdint>
 #include <memory>
 
 #include "app/start_up.h"
 #include "png/png_pages.h"
+#include "runtime/numeric.h"
 #include "test_support.h"
 
 namespace rays::test {
@@ -36,6 +39,39 @@ TEST(Golden, PagesAfterTheFullDrawingMatchTheReviewedPictures) {
                                 << ", golden "
                                 << (differing ? pixelAt(*golden, firstColumn, firstRow) : 0);
     }
+}
+
+// 64-bit FNV-1a over the bit patterns of every value stored, in order, each
+// fed lowest byte first so that the hash is the same on every processor.
+std::uint64_t storedValuesHash = 0;
+std::uint64_t storedValuesCount = 0;
+
+void hashStoredValue(float stored) {
+    auto bits = std::bit_cast<std::uint32_t>(stored);
+    for (int byte = 0; byte < 4; ++byte, bits >>= 8)
+        storedValuesHash = (storedValuesHash ^ (bits & 0xFF)) * 0x100000001B3u;
+    ++storedValuesCount;
+}
+
+// The pages can come out right while a value the drawing stores differs: a
+// point a hair off that lands on the same pixel, a zero of the other sign.
+// Both arithmetics must store exactly what the x87 one stores, whose count and
+// hash these are.
+TEST(Golden, EveryValueTheDrawingStoresIsTheX87Ones) {
+    ScriptedPlatform platform;
+    auto demo = std::make_unique<Demo>(platform);
+    storedValuesHash = 0xCBF29CE484222325u;
+    storedValuesCount = 0;
+    {
+        struct Hooked {
+            Hooked() { storeHook = hashStoredValue; }
+            ~Hooked() { storeHook = nullptr; }
+        } hooked;
+        startUp(*demo);
+        drawFigureSet(*demo);
+    }
+    EXPECT_EQ(storedValuesCount, 151804u);
+    EXPECT_EQ(storedValuesHash, 0x3E82CFC08433D682u) << std::hex << "0x" << storedValuesHash;
 }
 
 }  // namespace
