@@ -17,10 +17,14 @@ mkdir -p build-fuzz/corpus
 build-fuzz/fuzz/terminal_key_decoder_fuzz -max_total_time="${RAYS_FUZZ_SECONDS:-30}" \
   -print_final_stats=1 build-fuzz/corpus fuzz/corpus 2>&1 | tail -n 6
 
-echo "== the core and the platform-neutral pieces alone, without SDL"
-cmake -S . -B build-neutral -DRAYS_PLATFORM=OFF -DRAYS_BENCHMARKS=OFF -DRAYS_WERROR=ON >/dev/null
+echo "== the core and the platform-neutral pieces alone, without SDL, on the software arithmetic"
+cmake -S . -B build-neutral -DRAYS_PLATFORM=OFF -DRAYS_PORTABLE_NUMERICS=ON -DRAYS_BENCHMARKS=OFF \
+  -DRAYS_WERROR=ON >/dev/null
 cmake --build build-neutral -j"$jobs"
 ctest --test-dir build-neutral --output-on-failure -j"$jobs"
+
+echo "== the core on 64-bit ARM: cross-built, run under qemu-user"
+scripts/test-aarch64.sh
 
 echo "== unit tests under AddressSanitizer and UndefinedBehaviorSanitizer"
 cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DRAYS_SANITIZE=address,undefined \
