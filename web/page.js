@@ -1,5 +1,8 @@
 'use strict';
 
+// What the program writes to standard error is a failure: the console shows it as one.
+var Module = {printErr: (text) => console.error(text)};
+
 // The page around the program (src/web/web_platform.cpp calls these): the canvas and the
 // character screen, the ways back to the browser while the program waits, and the
 // read-only figures window.raysStats gives the tests and anyone measuring the pace.
