@@ -37,7 +37,13 @@ const raysPage = (() => {
     fullscreen.addEventListener('click', (event) => {
         // Not a click on the page: that would start another run after the end.
         event.stopPropagation();
-        if (stage.requestFullscreen) stage.requestFullscreen().catch(() => {});
+        // In full screen Esc would only leave it; with the keyboard locked (where the
+        // browser offers that) it reaches the demo, and holding it down leaves.
+        if (stage.requestFullscreen) {
+            stage.requestFullscreen()
+                .then(() => navigator.keyboard?.lock?.(['Escape']))
+                .catch(() => {});
+        }
         fullscreen.blur();
     });
 

@@ -78,6 +78,25 @@ describe('the picture', () => {
         });
     }
 
+    test('full screen: the picture grows to the whole screen, and Esc still ends it', async () => {
+        const page = await openPage(browser, server.url);
+        const before = (await waitForAnimationPage(page)).shot.rect;
+        // The bar with the button takes the bottom of the tab: 960x720 then, 1280x960 in
+        // full screen.
+        assert.deepEqual([before.width, before.height], [960, 720]);
+        await page.click('#fullscreen');
+        await waitFor('full screen', () => page.evaluate(() => document.fullscreenElement?.id === 'stage'), 2000);
+        const {shot} = await waitFor('the picture at the full-screen size', async () => {
+            const found = await waitForAnimationPage(page);
+            return found.shot.rect.width === 1280 ? found : null;
+        }, 2000);
+        assert.deepEqual(shot.rect, {x: 0, y: 0, width: 1280, height: 960});
+        await page.keyboard.press('Escape');
+        await waitFor('the end line', async () => (await stats(page)).ended, 1000);
+        assertNoErrors(page);
+        await page.close();
+    });
+
     test('the first picture comes within 1 s of loading, after the "1" line', async () => {
         const page = await openPage(browser, server.url);
         const first = await waitFor('the first picture',
