@@ -56,8 +56,10 @@ const raysPage = (() => {
             canvas.hidden = false;
             return true;
         },
+        // Blanked as well, so that the next run does not open on the last picture.
         closeCanvas() {
             canvas.hidden = true;
+            context?.fillRect(0, 0, canvas.width, canvas.height);
         },
         putPicture(rgba, width, height) {
             context.putImageData(new ImageData(rgba, width, height), 0, 0);
