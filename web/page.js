@@ -100,5 +100,8 @@ const raysPage = (() => {
         nextTask() {
             return new Promise(afterMessage);
         },
+        nextFrame() {
+            return new Promise((resume) => requestAnimationFrame(() => resume()));
+        },
     };
 })();

@@ -12,6 +12,8 @@ enum class WaitStrategy {
     // The timer only posts a message and the program resumes from the message, which
     // starts no chain: each step sleeps its own 1 ms.
     TimerThenMessage,
+    // Resumed at the browser's next frame: waits come in whole display refreshes.
+    NextFrame,
 };
 
 }  // namespace rays

@@ -7,15 +7,24 @@
 
 namespace {
 
-EM_JS(int, raysAsksForMessageWake, (), { return raysPage.waitStrategy === 'nested' ? 0 : 1; });
+EM_JS(int, raysWaitStrategyAsked, (), {
+    return {nested: 1, frame: 2}[raysPage.waitStrategy] || 0;
+});
+
+rays::WaitStrategy waitStrategy() {
+    switch (raysWaitStrategyAsked()) {
+        case 1: return rays::WaitStrategy::NestedTimer;
+        case 2: return rays::WaitStrategy::NextFrame;
+        default: return rays::WaitStrategy::TimerThenMessage;
+    }
+}
 
 }  // namespace
 
 int main() {
-    // The page may be asked for the other way of waiting (?wait=nested), to measure it.
-    static rays::WebPlatform platform(raysAsksForMessageWake() != 0
-                                          ? rays::WaitStrategy::TimerThenMessage
-                                          : rays::WaitStrategy::NestedTimer);
+    // The page may be asked for another way of waiting (?wait=nested or ?wait=frame), to
+    // measure it against the default.
+    static rays::WebPlatform platform(waitStrategy());
     for (;;) {
         rays::runProgram(platform);
         platform.awaitAnotherRun();

@@ -33,6 +33,7 @@ EM_ASYNC_JS(void, raysSleepThenMessage, (double milliseconds), {
     await raysPage.sleepThenMessage(milliseconds);
 });
 EM_ASYNC_JS(void, raysYieldToBrowser, (), { await raysPage.nextTask(); });
+EM_ASYNC_JS(void, raysAwaitNextFrame, (), { await raysPage.nextFrame(); });
 
 namespace {
 
@@ -124,6 +125,9 @@ void WebPlatform::sleepFor(Clock::duration duration) {
             break;
         case WaitStrategy::TimerThenMessage:
             raysSleepThenMessage(milliseconds);
+            break;
+        case WaitStrategy::NextFrame:
+            raysAwaitNextFrame();
             break;
     }
 }

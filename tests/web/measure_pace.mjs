@@ -1,6 +1,6 @@
 // Measures the web page in headless Chromium: the time from loading to the first picture,
-// and the animation's frame period at each speed, for both ways of waiting (?wait=message,
-// the default, and ?wait=nested). Prints a table; asserts nothing.
+// and the animation's frame period at each speed, for each way of waiting (?wait=message,
+// the default, ?wait=nested and ?wait=frame). Prints a table; asserts nothing.
 //   RAYS_WEB_SITE=build-web/site node tests/web/measure_pace.mjs
 
 import {framePeriod, launchBrowser, openPage, serveSite, sleep, stats, waitFor} from './harness.mjs';
@@ -12,7 +12,7 @@ const loads = Number(process.env.RAYS_LOADS || 5);
 const server = await serveSite(site);
 const browser = await launchBrowser();
 try {
-    for (const wait of ['message', 'nested']) {
+    for (const wait of ['message', 'nested', 'frame']) {
         const firsts = [];
         for (let i = 0; i < loads; ++i) {
             const page = await openPage(browser, `${server.url}?wait=${wait}`);
