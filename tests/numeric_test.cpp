@@ -3,12 +3,16 @@
 #include <cmath>
 #include <limits>
 #include <regex>
+#include <source_location>
+#include <utility>
 
 #include "app/presentation.h"
 #include "test_support.h"
 
 namespace rays::test {
 namespace {
+
+Real notANumber() { return std::numeric_limits<Real>::quiet_NaN(); }
 
 ErrorNumber errorOf(auto&& call) {
     auto error = errorFrom(call);
@@ -20,8 +24,8 @@ TEST(Numeric, StoreRoundsToNearestSingleAndRejectsWhatNoSingleHolds) {
     EXPECT_SAME_FLOAT(store(std::numeric_limits<float>::max()), std::numeric_limits<float>::max());
     EXPECT_EQ(errorOf([] { store(Real{std::numeric_limits<float>::max()} * 2); }),
               ErrorNumber::Overflow);
-    EXPECT_EQ(errorOf([] { store(-1e39L); }), ErrorNumber::Overflow);
-    EXPECT_EQ(errorOf([] { store(std::nanl("")); }), ErrorNumber::Overflow);
+    EXPECT_EQ(errorOf([] { store(Real{-1e39}); }), ErrorNumber::Overflow);
+    EXPECT_EQ(errorOf([] { store(notANumber()); }), ErrorNumber::Overflow);
 }
 
 TEST(Numeric, DivisionByZeroAndZeroOverZero) {
@@ -32,19 +36,19 @@ TEST(Numeric, DivisionByZeroAndZeroOverZero) {
 }
 
 TEST(Numeric, TrigonometryFailsOnlyWhereNoPrecisionIsLeft) {
-    EXPECT_EQ(errorOf([] { sine(9.3e18L); }), ErrorNumber::IllegalFunctionCall);
+    EXPECT_EQ(errorOf([] { sine(Real{9.3e18}); }), ErrorNumber::IllegalFunctionCall);
     EXPECT_EQ(errorOf([] { cosine(-std::numeric_limits<Real>::infinity()); }),
               ErrorNumber::IllegalFunctionCall);
-    EXPECT_EQ(errorOf([] { arcTangent(std::nanl("")); }), ErrorNumber::IllegalFunctionCall);
-    EXPECT_FALSE(errorFrom([] { sine(1e18L); }));
+    EXPECT_EQ(errorOf([] { arcTangent(notANumber()); }), ErrorNumber::IllegalFunctionCall);
+    EXPECT_FALSE(errorFrom([] { sine(Real{1e18}); }));
     EXPECT_FALSE(errorFrom([] { arcTangent(std::numeric_limits<Real>::infinity()); }));
 }
 
 TEST(Numeric, PageNumbersRoundToNearestEvenWithin16Bits) {
-    EXPECT_EQ(toInteger16(2.5L), 2);
-    EXPECT_EQ(toInteger16(3.5L), 4);
-    EXPECT_EQ(toInteger16(-32768.4L), -32768);
-    EXPECT_EQ(errorOf([] { toInteger16(32767.5L); }), ErrorNumber::Overflow);
+    EXPECT_EQ(toInteger16(2.5), 2);
+    EXPECT_EQ(toInteger16(3.5), 4);
+    EXPECT_EQ(toInteger16(-32768.4), -32768);
+    EXPECT_EQ(errorOf([] { toInteger16(32767.5); }), ErrorNumber::Overflow);
     EXPECT_EQ(errorOf([] { toInteger16(-40000); }), ErrorNumber::Overflow);
 }
 
@@ -73,17 +77,29 @@ TEST(ErrorReport, FormatIsMessageModuleAndAddress) {
     }
 }
 
-TEST(ErrorReport, TheSameFailureAlwaysGivesTheSameAddress) {
-    auto failAt = [](int which) {
-        return errorFrom([&] {
-            if (which == 0) quotient(1, 0);
-            else quotient(2, 0);
-        });
-    };
-    const auto first = failAt(0), again = failAt(0), other = failAt(1);
-    EXPECT_EQ(first->address.segment, again->address.segment);
-    EXPECT_EQ(first->address.offset, again->address.offset);
-    EXPECT_NE(first->address.offset, other->address.offset);
+// Two places that fail, on lines of their own whatever the layout around them.
+std::source_location firstFailingPlace() { return std::source_location::current(); }
+std::source_location secondFailingPlace() { return std::source_location::current(); }
+
+using Address = std::pair<std::uint16_t, std::uint16_t>;  // segment, offset
+
+Address addressOf(const CodeAddress& address) { return {address.segment, address.offset}; }
+
+TEST(ErrorReport, TheAddressIsTheFailingStatementsAndTheSameEveryTime) {
+    const auto first = firstFailingPlace(), second = secondFailingPlace();
+    const auto failure = errorFrom([&] { quotient(1, 0, first); });
+    const auto again = errorFrom([&] { quotient(1, 0, first); });
+    const auto other = errorFrom([&] { quotient(1, 0, second); });
+    // A failing call that names no place gets the caller's, in this file.
+    const auto unnamed = errorFrom([] { quotient(1, 0); });
+    ASSERT_TRUE(failure && again && other && unnamed);
+
+    const Address expected = addressOf(CodeAddress::of(first));
+    EXPECT_EQ(addressOf(failure->address), expected);
+    EXPECT_EQ(addressOf(again->address), expected);
+    EXPECT_EQ(other->address.segment, expected.first) << "the same file";
+    EXPECT_NE(other->address.offset, expected.second) << "another statement";
+    EXPECT_EQ(unnamed->address.segment, expected.first) << "the caller's file";
 }
 
 }  // namespace

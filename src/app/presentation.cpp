@@ -9,7 +9,7 @@ namespace rays {
 
 CountdownSteps countdownSteps(float frameDelay) {
     if (!(frameDelay > 0)) return 1;  // at least one subtraction is made
-    return static_cast<CountdownSteps>(std::ceil(Real{frameDelay}));
+    return static_cast<CountdownSteps>(std::ceil(frameDelay));  // exact in single as well
 }
 
 void countDown(Platform& platform, CountdownSteps steps) {

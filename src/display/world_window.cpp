@@ -21,11 +21,8 @@ namespace {
 std::optional<int> nearestPosition(Real value) {
     // Far-off points are not drawn; the program's own stay within a few
     // hundred pixels of the screen.
-    if (!(value > -32768.5L && value < 32767.5L)) return std::nullopt;
-    // lrintl rounds in the current mode, round-to-nearest-even, which the
-    // program never changes; unlike nearbyintl it needs no save and restore
-    // of the x87 environment, which would cost more than the rest of a plot.
-    return static_cast<int>(lrintl(value));
+    if (!(value > -32768.5 && value < 32767.5)) return std::nullopt;
+    return nearestInteger(value);
 }
 }  // namespace
 

@@ -134,7 +134,7 @@ RayResult renderWaveRay(const RayGeometry& ray, const RayContext& context) {
             currentTwist = store(Real{raySpec.twist} * -1);
         // The advance follows a half sine too: stepScale / 10 near both ends,
         // 1.1 x stepScale in the middle. The additions are made in this order.
-        barPosition = store((std::fabs(sine(stepPhase)) * Real{raySpec.stepScale} +
+        barPosition = store((absolute(sine(stepPhase)) * Real{raySpec.stepScale} +
                              Real{barPosition}) +
                             Real{raySpec.stepScale} / 10);
         if (barPosition >= ray.rayLength) return RayResult::Completed;

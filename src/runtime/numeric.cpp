@@ -5,38 +5,53 @@
 namespace rays {
 
 namespace {
-constexpr Real TrigLimit = 9223372036854775808.0L;  // 2^63
 
-void checkTrigArgument(Real angle, const std::source_location& where) {
-    if (!(std::fabs(angle) < TrigLimit)) raiseError(ErrorNumber::IllegalFunctionCall, where);
+// Past 2^63 an extended value has no fraction left, so its sine and cosine
+// mean nothing. Written as a double, which holds it exactly: no long double
+// literal can be read the same way on every processor.
+constexpr double TrigLimit = 0x1p63;
+
+void checkTrigArgument(const Real& angle, const std::source_location& where) {
+    if (!(absolute(angle) < TrigLimit)) raiseError(ErrorNumber::IllegalFunctionCall, where);
 }
+
+#if RAYS_PORTABLE_NUMERICS
+Real sineOf(const Real& angle) { return soft::sin(angle); }
+Real cosineOf(const Real& angle) { return soft::cos(angle); }
+Real arcTangentOf(const Real& value) { return soft::atan(value); }
+Real squareRootOf(const Real& value) { return soft::sqrt(value); }
+#else
+Real sineOf(Real angle) { return sinl(angle); }
+Real cosineOf(Real angle) { return cosl(angle); }
+Real arcTangentOf(Real value) { return atanl(value); }
+Real squareRootOf(Real value) { return sqrtl(value); }
+#endif
+
 }  // namespace
 
-Real sine(Real angle, std::source_location where) {
+Real sine(const Real& angle, std::source_location where) {
     checkTrigArgument(angle, where);
-    return sinl(angle);
+    return sineOf(angle);
 }
 
-Real cosine(Real angle, std::source_location where) {
+Real cosine(const Real& angle, std::source_location where) {
     checkTrigArgument(angle, where);
-    return cosl(angle);
+    return cosineOf(angle);
 }
 
-Real arcTangent(Real value, std::source_location where) {
+Real arcTangent(const Real& value, std::source_location where) {
     if (value != value) raiseError(ErrorNumber::IllegalFunctionCall, where);
-    return atanl(value);
+    return arcTangentOf(value);
 }
 
-Real squareRoot(Real value, std::source_location where) {
+Real squareRoot(const Real& value, std::source_location where) {
     if (!(value >= 0)) raiseError(ErrorNumber::IllegalFunctionCall, where);
-    return sqrtl(value);
+    return squareRootOf(value);
 }
 
-std::int16_t toInteger16(Real value, std::source_location where) {
-    // Round to nearest, ties to even: the current rounding mode, which the
-    // program never changes.
-    if (!(value >= -32768.5L && value < 32767.5L)) raiseError(ErrorNumber::Overflow, where);
-    return static_cast<std::int16_t>(lrintl(value));
+std::int16_t toInteger16(const Real& value, std::source_location where) {
+    if (!(value >= -32768.5 && value < 32767.5)) raiseError(ErrorNumber::Overflow, where);
+    return static_cast<std::int16_t>(nearestInteger(value));
 }
 
 }  // namespace rays
