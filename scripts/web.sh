@@ -24,10 +24,9 @@ done
 # Debian's Emscripten runs its JavaScript tools with node and finds their modules here.
 export NODE_PATH=${NODE_PATH:-/usr/share/nodejs}
 
-if [[ ! -f $build/cmake/CMakeCache.txt ]]; then
-  emcmake cmake -S "$root" -B "$build/cmake" -DCMAKE_BUILD_TYPE=Release \
-    -DRAYS_WEB_SITE_DIR="$build/site" >&2
-fi
+# Configured every time: it takes a moment, and mends a folder whose configure failed.
+emcmake cmake -S "$root" -B "$build/cmake" -DCMAKE_BUILD_TYPE=Release \
+  -DRAYS_WEB_SITE_DIR="$build/site" >&2
 cmake --build "$build/cmake" -j4 >&2
 
 if [[ $serve -eq 0 ]]; then
