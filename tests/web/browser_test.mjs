@@ -97,6 +97,29 @@ describe('the picture', () => {
         await page.close();
     });
 
+    test('shows pages 1 to 6 in turn, each exactly', async () => {
+        const page = await openPage(browser, server.url);
+        await waitForAnimationPage(page);
+        // 184 ms a frame: screenshots see every page.
+        for (let i = 0; i < 3; ++i) {
+            await page.keyboard.press('ArrowLeft');
+            await sleep(100);
+        }
+        await sleep(400);
+        const seen = [];
+        for (const end = Date.now() + 2600; Date.now() < end;) {
+            const found = identifyPage(samplePage(await capture(page)), pages);
+            assert.ok(found.page, `a picture that is none of pages 1-6 after ${seen.join(', ')}: ` +
+                                  `nearest ${found.nearestPage}, ${found.wrong} pixels differ`);
+            if (seen.at(-1) !== found.page) seen.push(found.page);
+        }
+        const steps = seen.slice(1).map((p, i) => (p - seen[i] + 6) % 6);
+        assert.deepEqual(steps, steps.map(() => 1), `pages out of order: ${seen.join(', ')}`);
+        assert.ok(seen.length >= 8, `only ${seen.join(', ')} in 2.6 s at 184 ms a frame`);
+        assertNoErrors(page);
+        await page.close();
+    });
+
     test('the first picture comes within 1 s of loading, after the "1" line', async () => {
         const page = await openPage(browser, server.url);
         const first = await waitFor('the first picture',
