@@ -29,7 +29,7 @@ EM_JS(void, raysPlaceCanvas, (int x, int y, int width, int height, double pixelR
 });
 EM_JS(void, raysPageChanged, (), { raysPage.pageChanged(); });
 EM_JS(void, raysShowEnded, (int shown), { raysPage.showEnded(shown !== 0); });
-EM_ASYNC_JS(void, raysSleepThenMessage, (double milliseconds), {
+EM_ASYNC_JS(void, raysSleepThenMessage, (unsigned milliseconds), {
     await raysPage.sleepThenMessage(milliseconds);
 });
 EM_ASYNC_JS(void, raysYieldToBrowser, (), { await raysPage.nextTask(); });
@@ -118,10 +118,15 @@ void WebPlatform::waitUntil(Clock::time_point deadline) {
 }
 
 void WebPlatform::sleepFor(Clock::duration duration) {
-    const double milliseconds = std::chrono::duration<double, std::milli>(duration).count();
+    // Timers count whole milliseconds and cut a fraction off, so the rest of a step (under
+    // 1 ms) would come back at once, again and again until the deadline: a busy wait.
+    // Rounded up, a step oversleeps instead; the countdown's absolute deadlines take that
+    // back over the next steps, so a frame comes out less than 1 ms long.
+    const auto milliseconds =
+        static_cast<unsigned>(std::ceil(std::chrono::duration<double, std::milli>(duration).count()));
     switch (strategy_) {
         case WaitStrategy::NestedTimer:
-            emscripten_sleep(static_cast<unsigned>(std::ceil(milliseconds)));
+            emscripten_sleep(milliseconds);
             break;
         case WaitStrategy::TimerThenMessage:
             raysSleepThenMessage(milliseconds);

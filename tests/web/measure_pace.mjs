@@ -27,17 +27,26 @@ try {
         await sleep(2500);  // the drawing, whatever the arithmetic costs
         const steps = [12, 6, 3, 2, 1];
         const measured = [];
-        measured.push(['start', 23, await framePeriod(page, 2000)]);
+        // The share of the page's main thread its tasks take, from Chromium's own metric.
+        const measure = async (what, s, ms) => {
+            const before = (await page.metrics()).TaskDuration;
+            const started = performance.now();
+            const period = await framePeriod(page, ms);
+            const busy = ((await page.metrics()).TaskDuration - before) * 1000 / (performance.now() - started);
+            measured.push([what, s, period, busy]);
+        };
+        await measure('start', 23, 2000);
         for (const [i, s] of steps.entries()) {
             await page.keyboard.press('ArrowRight');
             await sleep(200);
-            measured.push([`Right x${i + 1}`, s, await framePeriod(page, 1500)]);
+            await measure(`Right x${i + 1}`, s, 1500);
         }
         await page.keyboard.press('ArrowLeft');
         await sleep(200);
-        measured.push(['Right x5, Left', 2, await framePeriod(page, 1500)]);
-        for (const [what, s, period] of measured)
-            console.log(`  ${what.padEnd(16)} ${String(s).padStart(3)} steps  ${period.toFixed(2).padStart(7)} ms a frame`);
+        await measure('Right x5, Left', 2, 1500);
+        for (const [what, s, period, busy] of measured)
+            console.log(`  ${what.padEnd(16)} ${String(s).padStart(3)} steps  ${period.toFixed(2).padStart(7)} ms a frame` +
+                        `  main thread ${(busy * 100).toFixed(1).padStart(5)} % busy`);
         await page.close();
     }
 } finally {
