@@ -190,6 +190,31 @@ describe('the keys', () => {
         await page.close();
     });
 
+    test('Enter during the drawing cuts it short', async () => {
+        // The drawing takes a fraction of a second; with the processor slowed twentyfold
+        // it takes seconds, and a key arrives in the middle of it.
+        const page = await browser.newPage();
+        page.errors = [];
+        page.on('pageerror', (error) => page.errors.push(`exception: ${error.message}`));
+        const cdp = await page.createCDPSession();
+        await cdp.send('Emulation.setCPUThrottlingRate', {rate: 20});
+        await page.setViewport({width: 1280, height: 960});
+        await page.goto(server.url);
+        await waitFor('the drawing under way', async () => (await stats(page)).pageChanges > 100, 10000);
+        await page.keyboard.press('Enter');
+        await sleep(300);
+        const cut = (await stats(page)).pageChanges;
+        const period = await framePeriod(page, 1000);
+        // Each bar of the drawing changes the page; the whole figure has over 2,500.
+        assert.ok(cut < 1500, `the drawing went on to ${cut} page changes after Enter`);
+        assert.ok(period > 20, `the page changed every ${period.toFixed(2)} ms: still drawing`);
+        await cdp.send('Emulation.setCPUThrottlingRate', {rate: 1});
+        const found = identifyPage(samplePage(await capture(page)), pages);
+        assert.equal(found.page, 0, `page ${found.page} was drawn whole although Enter came first`);
+        assertNoErrors(page);
+        await page.close();
+    });
+
     test('Esc ends it, and a key runs it again', async () => {
         const page = await openPage(browser, server.url);
         await waitForAnimationPage(page);
