@@ -33,5 +33,5 @@ if [[ $serve -eq 0 ]]; then
   echo "$build/site"
   exit 0
 fi
-echo "rays: http://localhost:$port/"
+echo "rays: http://127.0.0.1:$port/"
 exec python3 -m http.server --bind 127.0.0.1 --directory "$build/site" "$port"
