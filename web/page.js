@@ -1,7 +1,18 @@
 'use strict';
 
-// What the program writes to standard error is a failure: the console shows it as one.
-var Module = {printErr: (text) => console.error(text)};
+// What the program writes to standard error is a failure: the console shows it as one,
+// and a program that cannot start or run on says so on the page as well.
+var Module = {
+    printErr: (text) => console.error(text),
+    onAbort: (reason) => {
+        document.getElementById('screen').textContent = `rays stopped: ${reason}`;
+    },
+};
+if (typeof WebAssembly !== 'object') {
+    document.getElementById('screen').textContent =
+        'rays needs WebAssembly, which this browser does not offer.';
+    console.error('rays: this browser has no WebAssembly');
+}
 
 // The page around the program (src/web/web_platform.cpp calls these): the canvas and the
 // character screen, the ways back to the browser while the program waits, and the

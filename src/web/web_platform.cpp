@@ -153,7 +153,8 @@ EM_BOOL WebPlatform::onKeyDown(int, const EmscriptenKeyboardEvent* event, void* 
                                             event->altKey != 0, event->metaKey != 0});
     if (!key) return EM_FALSE;
     if (platform.ended_) {
-        platform.anotherRunAsked_ = true;
+        // Not the repeats of a key held from the run that just ended (Esc, say).
+        if (event->repeat == 0) platform.anotherRunAsked_ = true;
         return EM_FALSE;
     }
     platform.arrival_.keyArrived(*key);

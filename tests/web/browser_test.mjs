@@ -215,16 +215,19 @@ describe('the keys', () => {
         await page.close();
     });
 
-    test('Esc ends it, and a key runs it again', async () => {
+    test('Esc ends it, its repeats do not run it again, another key does', async () => {
         const page = await openPage(browser, server.url);
         await waitForAnimationPage(page);
-        await page.keyboard.press('Escape');
+        await page.keyboard.down('Escape');
         await waitFor('the end line', async () => (await stats(page)).ended, 1000);
         const endedAt = await stats(page);
         assert.equal(endedAt.runsEnded, 1);
         assert.equal(await page.evaluate(() => document.getElementById('picture').hidden), true,
                      'the picture is still shown after the end');
+        await page.keyboard.down('Escape');  // held: a repeat
         await sleep(300);
+        await page.keyboard.up('Escape');
+        assert.equal((await stats(page)).ended, true, 'a repeat of the Esc held down ran it again');
         assert.equal((await stats(page)).pageChanges, endedAt.pageChanges, 'pages changed after the end');
         await page.keyboard.press('Space');
         await waitFor('another run', async () => !(await stats(page)).ended, 1000);
