@@ -32,6 +32,7 @@ ALLOWED = {
     "sdl": {"seam", "neutral", "posix"},
     "native": {"seam", "neutral", "png", "posix", "terminal", "sdl"},
     "main": {"seam", "app", "native"} | CORE,
+    "web": {"seam", "app", "neutral"} | CORE,
     # Tools, tests and benchmarks sit on top and may use anything in src/.
     "tools": None,
     "tests": None,

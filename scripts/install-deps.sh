@@ -15,16 +15,29 @@ if [[ "${1:-}" == "--test" ]]; then
   packages+=(xvfb xdotool x11-utils imagemagick tmux openbox)
   # The desktop entry's and the metainfo's validators.
   packages+=(desktop-file-utils appstream)
+  # The web page and its tests in a real browser (scripts/web.sh, tests/web).
+  packages+=(emscripten chromium)
+  # Debian's nodejs and npm, unless a node with its own npm is there already.
+  command -v node >/dev/null || packages+=(nodejs)
+  command -v npm >/dev/null || packages+=(npm)
 fi
 
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "ok installed" || missing+=("$p")
 done
-[[ ${#missing[@]} -eq 0 ]] && exit 0
+if [[ ${#missing[@]} -gt 0 ]]; then
+  sudo=()
+  [[ $(id -u) -ne 0 ]] && sudo=(sudo)
+  echo "Installing: ${missing[*]}" >&2
+  "${sudo[@]}" apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}" >&2
+fi
 
-sudo=()
-[[ $(id -u) -ne 0 ]] && sudo=(sudo)
-echo "Installing: ${missing[*]}" >&2
-"${sudo[@]}" apt-get update -qq
-DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}" >&2
+if [[ "${1:-}" == "--test" ]]; then
+  # The browser tests drive Chromium with puppeteer-core, from npm at the version locked in
+  # tests/web/package-lock.json.
+  web_tests=$(cd "$(dirname "${BASH_SOURCE[0]}")/../tests/web" && pwd)
+  [[ -d $web_tests/node_modules/puppeteer-core ]] ||
+    npm ci --prefix "$web_tests" --no-audit --no-fund >&2
+fi

@@ -1,0 +1,32 @@
+// rays in a web page: the same program as on the desktop, run again after each end.
+
+#include <emscripten.h>
+
+#include "app/program.h"
+#include "web/web_platform.h"
+
+namespace {
+
+EM_JS(int, raysWaitStrategyAsked, (), {
+    return {nested: 1, frame: 2}[raysPage.waitStrategy] || 0;
+});
+
+rays::WaitStrategy waitStrategy() {
+    switch (raysWaitStrategyAsked()) {
+        case 1: return rays::WaitStrategy::NestedTimer;
+        case 2: return rays::WaitStrategy::NextFrame;
+        default: return rays::WaitStrategy::TimerThenMessage;
+    }
+}
+
+}  // namespace
+
+int main() {
+    // The page may be asked for another way of waiting (?wait=nested or ?wait=frame), to
+    // measure it against the default.
+    static rays::WebPlatform platform(waitStrategy());
+    for (;;) {
+        rays::runProgram(platform);
+        platform.awaitAnotherRun();
+    }
+}
