@@ -25,7 +25,8 @@ namespace rays {
 //
 // Presenting never waits for the display's refresh: the platform calls pump()
 // from its waits and polls, and a changed page is presented as RefreshPacing
-// says, and not at all while the window is minimised or hidden.
+// says, and not at all while the window is minimised or hidden. Between
+// pumps the platform sleeps on the X connection, when there is one.
 class SdlPicture final : public PictureBackend {
 public:
     // Opens the window, or returns null with the reason in `why` when no
@@ -34,10 +35,12 @@ public:
     ~SdlPicture() override;
 
     void show(const Page& visible) override;
-    void pump(PumpContext context) override;
+    void pump() override;
     bool ownsKeyboard() const override { return true; }
     std::optional<KeyString> takeKey() override;
-    Clock::duration pumpInterval() const override { return std::chrono::milliseconds(4); }
+    std::optional<Clock::time_point> nextPresentDue() const override;
+    int eventDescriptor() const override { return connection_; }
+    bool eventsQueued() override;
 
 private:
     enum class Canvas { WindowSurface, RendererTexture };
@@ -54,8 +57,10 @@ private:
     std::optional<Frame> beginFrame();
     void endFrame();
     void refit(int width, int height, const SDL_PixelFormat& format);
+    bool hidden() const;
 
     SDL_Window* window_ = nullptr;
+    int connection_ = -1;  // the X server's socket; -1 under other drivers
     Canvas canvas_ = Canvas::WindowSurface;
     SDL_Surface* surface_ = nullptr;     // the window's, as last fitted
     SDL_Surface* conversion_ = nullptr;  // 32-bit stand-in when the window's is not

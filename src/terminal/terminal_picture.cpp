@@ -50,7 +50,7 @@ void TerminalPicture::show(const Page& visible) {
     pacing_.changed();
 }
 
-void TerminalPicture::pump(PumpContext context) {
+void TerminalPicture::pump() {
     // Both a resize and a return from a stop (after which the screen may
     // hold anything) call for a fresh fit and a full redraw.
     const bool resumed = takeResumed();
@@ -60,7 +60,7 @@ void TerminalPicture::pump(PumpContext context) {
         writer_.forceFullRedraw();
         pacing_.redrawNow();
     }
-    if (visible_ && pacing_.due(Clock::now(), context)) refresh();
+    if (visible_ && pacing_.due(Clock::now())) refresh();
 }
 
 void TerminalPicture::refresh() {
