@@ -86,7 +86,7 @@ bool NativePlatform::readsTerminalKeys() const {
 
 void NativePlatform::look() {
     endIfSignalled();
-    lastLook_ = Clock::now();
+    lastWatch_ = Clock::now();
     lookedSinceSleep_ = true;
     if (picture_) picture_->pump();
     if (redirected_) return;  // keys come one byte per poll, not from here
@@ -99,7 +99,9 @@ void NativePlatform::look() {
 
 KeyString NativePlatform::takeKey() {
     endIfSignalled();
-    if (Clock::now() - lastLook_ >= PollLookInterval) look();
+    // Whatever comes while the program works wakes the next wait at once;
+    // only when no wait comes along (the drawing) must polls look.
+    if (Clock::now() - lastWatch_ >= PollLookInterval) look();
     if (redirected_) return redirected_->takeKey([this] { look(); }, RedirectedIdle);
     return arrival_.take();
 }
@@ -111,6 +113,13 @@ NativePlatform::Clock::time_point NativePlatform::nextWake(Clock::time_point lat
     if (readsTerminalKeys())
         if (const auto settle = terminalKeys_.settleDeadline()) wake = std::min(wake, *settle);
     return wake;
+}
+
+bool NativePlatform::blind() const {
+    // A window whose events no descriptor announces (under Wayland or KMS),
+    // or signals with no pipe to announce them.
+    return endSignalDescriptor() < 0 ||
+           (picture_ && picture_->ownsKeyboard() && picture_->eventDescriptor() < 0);
 }
 
 bool NativePlatform::sleepUntil(Clock::time_point wake) {
@@ -127,12 +136,12 @@ bool NativePlatform::sleepUntil(Clock::time_point wake) {
     if (events >= 0) watched[count++] = {events, POLLIN, 0};
     if (readsTerminalKeys()) watched[count++] = {STDIN_FILENO, POLLIN, 0};
 
-    const bool blind = endSignals < 0 || (picture_ && events < 0);
     const auto current = Clock::now();
     if (wake <= current) return false;
     const auto timeout = relativeTimeout(
-        std::min<Clock::duration>(wake - current, blind ? LongestBlindSleep : LongestSleep));
+        std::min<Clock::duration>(wake - current, blind() ? LongestBlindSleep : LongestSleep));
     const int ready = ::ppoll(watched, count, &timeout, nullptr);
+    lastWatch_ = Clock::now();
     // A signal (a resize, a return from a stop) wakes it as an event would.
     return ready > 0 || (ready < 0 && errno == EINTR);
 }
@@ -145,7 +154,8 @@ void NativePlatform::waitUntil(Clock::time_point deadline) {
     for (;;) {
         endIfSignalled();
         const auto current = Clock::now();
-        if (woken || nextWake(current) <= current || current - lastLook_ >= PollLookInterval)
+        if (woken || nextWake(Clock::time_point::max()) <= current ||
+            (blind() && current - lastWatch_ >= PollLookInterval))
             look();
         if (Clock::now() >= deadline) break;
         woken = sleepUntil(nextWake(deadline));

@@ -44,6 +44,9 @@ private:
     // rule.
     void look();
     bool readsTerminalKeys() const;
+    // True when a sleep cannot see every event coming, so waits must look
+    // every so often.
+    bool blind() const;
     // The earliest moment something falls due without an event (a present,
     // a lone Esc settling), or `latest` when nothing falls due before it.
     Clock::time_point nextWake(Clock::time_point latest) const;
@@ -60,7 +63,8 @@ private:
     // Reasons the picture could not be shown; printed on standard error once
     // the screen has been blanked for the last time, so they stay readable.
     std::vector<std::string> diagnostics_;
-    Clock::time_point lastLook_{};
+    // The last look, or the end of the last sleep that watched for events.
+    Clock::time_point lastWatch_{};
     bool lookedSinceSleep_ = false;
     bool ended_ = false;
 };
