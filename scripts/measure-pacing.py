@@ -45,6 +45,7 @@ import statistics
 import struct
 import subprocess
 import sys
+import tempfile
 import termios
 import threading
 import time
@@ -432,16 +433,20 @@ def drawing_phase(build, screen):
         env = {k: v for k, v in os.environ.items() if k not in NO_DISPLAY}
         if display:
             env["DISPLAY"] = display
-        try:
-            out = subprocess.run([str(binary), f"--benchmark_filter=^{name}(/|$)",
-                                  "--benchmark_format=json"], stdin=slave,
-                                 stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, env=env,
-                                 timeout=300).stdout
-        finally:
-            os.close(slave)
-            os.close(master)
-        start = out.find(b"{")
-        results = json.loads(out[start:])["benchmarks"] if start >= 0 else []
+        # The platform writes to standard output too: the figures go to a file.
+        with tempfile.NamedTemporaryFile(suffix=".json") as out:
+            try:
+                subprocess.run([str(binary), f"--benchmark_filter=^{name}(/|$)",
+                                f"--benchmark_out={out.name}", "--benchmark_out_format=json"],
+                               stdin=slave, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                               env=env, timeout=300)
+            finally:
+                os.close(slave)
+                os.close(master)
+            try:
+                results = json.load(open(out.name))["benchmarks"]
+            except (ValueError, KeyError):
+                results = []
         times = [b["real_time"] for b in results if b.get("run_type") == "iteration"]
         return times[0] if times else float("nan")
 

@@ -14,13 +14,15 @@ constexpr Clock::time_point T0 = Clock::time_point{} + 10s;
 
 // One thing that happens to the pacing, at a moment counted from T0.
 struct Step {
-    enum class Kind { Change, Redraw, Look } kind;
+    enum class Kind { Change, Redraw, Look, NothingShown } kind;
     std::chrono::microseconds at;
     bool expectDue = false;  // for a Look
 };
 constexpr Step change(std::chrono::microseconds at) { return {Step::Kind::Change, at}; }
 constexpr Step redraw(std::chrono::microseconds at) { return {Step::Kind::Redraw, at}; }
 constexpr Step look(std::chrono::microseconds at, bool due) { return {Step::Kind::Look, at, due}; }
+// The present just allowed turned out to show the page already on view.
+constexpr Step nothingShown(std::chrono::microseconds at) { return {Step::Kind::NothingShown, at}; }
 
 TEST(RefreshPacing, PresentsAChangeAtOnceOrWhenTheIntervalHasPassed) {
     struct Case {
@@ -44,6 +46,9 @@ TEST(RefreshPacing, PresentsAChangeAtOnceOrWhenTheIntervalHasPassed) {
         {"an expose or a resize is due at once, inside the interval too",
          {change(0ms), look(0ms, true), redraw(2ms), look(2ms, true), change(3ms),
           look(17ms, false), look(18ms, true)}},
+        {"a present that showed nothing new does not count",
+         {change(0ms), look(0ms, true), change(10ms), look(16ms, true), nothingShown(16ms),
+          change(17ms), look(17ms, true), change(18ms), look(31ms, false), look(32ms, true)}},
     };
     for (const Case& c : cases) {
         RefreshPacing pacing(16ms);
@@ -52,6 +57,7 @@ TEST(RefreshPacing, PresentsAChangeAtOnceOrWhenTheIntervalHasPassed) {
             const auto now = T0 + step.at;
             if (step.kind == Step::Kind::Change) pacing.changed();
             if (step.kind == Step::Kind::Redraw) pacing.redrawNow();
+            if (step.kind == Step::Kind::NothingShown) pacing.presentedNothing();
             if (step.kind != Step::Kind::Look) continue;
             EXPECT_EQ(pacing.due(now), step.expectDue)
                 << c.name << ": step " << i << ", look at " << step.at.count() << " us";

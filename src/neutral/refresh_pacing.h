@@ -31,10 +31,16 @@ public:
         const Clock::time_point nextPresent = lastPresent_ + interval_;
         if (!redrawNow_ && now < nextPresent) return false;
         const bool onTime = !redrawNow_ && now - nextPresent < interval_ / LatenessAbsorbed;
+        previousPresent_ = lastPresent_;
         lastPresent_ = onTime ? nextPresent : now;
         changed_ = redrawNow_ = false;
         return true;
     }
+
+    // The present that due() allowed showed nothing new (the page came round
+    // to the one on view): it does not count, so the next change is due at
+    // once instead of a whole interval later.
+    void presentedNothing() { lastPresent_ = previousPresent_; }
 
     // When due() will next be true; empty while nothing waits to be presented.
     std::optional<Clock::time_point> nextDue() const {
@@ -50,6 +56,7 @@ private:
 
     Clock::duration interval_;
     Clock::time_point lastPresent_{};
+    Clock::time_point previousPresent_{};
     bool changed_ = false;
     bool redrawNow_ = false;
 };

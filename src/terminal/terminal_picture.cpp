@@ -60,13 +60,15 @@ void TerminalPicture::pump() {
         writer_.forceFullRedraw();
         pacing_.redrawNow();
     }
-    if (visible_ && pacing_.due(Clock::now())) refresh();
+    if (visible_ && pacing_.due(Clock::now()) && !refresh()) pacing_.presentedNothing();
 }
 
-void TerminalPicture::refresh() {
+bool TerminalPicture::refresh() {
     renderBraillePicture(*visible_, size_, grid_);
     const std::string frame = writer_.nextFrame(grid_);
-    if (!frame.empty()) writeAll(STDOUT_FILENO, frame);
+    if (frame.empty()) return false;
+    writeAll(STDOUT_FILENO, frame);
+    return true;
 }
 
 }  // namespace rays

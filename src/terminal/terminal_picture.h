@@ -35,7 +35,8 @@ public:
 private:
     explicit TerminalPicture(TerminalModes& modes) : modes_(modes) {}
     TerminalSize currentSize() const;
-    void refresh();
+    // False when the terminal already shows the page: nothing was written.
+    bool refresh();
 
     TerminalModes& modes_;
     TerminalSize size_{0, 0};
