@@ -25,6 +25,10 @@ pace, and reports them side by side:
     speed (Left x 5), with the window unmapped, and in the terminal;
   - signals: SIGTERM to the process's exit, in the window and in the
     terminal;
+  - page copy -> present at the start speed, from uprobes (perf probe; needs
+    root) on the display's copyPage and on SDL_UpdateWindowSurface, which the
+    program calls once the page is scaled into the surface; skipped without
+    perf;
   - the drawing phase on the platform (platform_bench's
     BM_drawFigureSetOnThePlatform in the window) beside the core alone
     (core_bench's BM_drawFigureSet).
@@ -426,6 +430,53 @@ def terminal_scenarios(rays, baseline, seconds):
     return rows
 
 
+def copy_to_present(rays, screen, seconds):
+    """Milliseconds from each page copy of the animation to the present that
+    follows it, from uprobes on the program's own functions."""
+    sdl = ctypes.util.find_library("SDL2-2.0") or "libSDL2-2.0.so.0"
+    sdl_path = next((str(p) for d in ("/usr/lib/x86_64-linux-gnu", "/usr/lib64", "/usr/lib")
+                     for p in pathlib.Path(d).glob(sdl + "*")), None)
+    symbols = subprocess.run(["nm", rays], capture_output=True, text=True).stdout.split("\n")
+    copy = next((line.split()[-1] for line in symbols if "PagedDisplay8copyPage" in line), None)
+    if not (sdl_path and copy) or subprocess.run(["which", "perf"], capture_output=True).returncode:
+        return [("rays", "window start speed: page copy -> present, ms", "skipped (no perf)")]
+    group = f"pacing{os.getpid()}"
+    added = []
+    for event, binary, symbol in (("copy", rays, copy), ("present", sdl_path, "SDL_UpdateWindowSurface")):
+        result = subprocess.run(["perf", "probe", "-q", "-x", binary, "--no-demangle", "-a",
+                                 f"{group}:{event}={symbol}"], capture_output=True, text=True)
+        if result.returncode == 0:
+            added.append(f"{group}:{event}")
+    try:
+        if len(added) < 2:
+            return [("rays", "window start speed: page copy -> present, ms", "skipped (perf probe failed)")]
+        run = Run([rays], display=screen.name)
+        window_of(screen.name, run.pid)
+        time.sleep(1.0)
+        with tempfile.NamedTemporaryFile(suffix=".data") as data:
+            subprocess.run(["perf", "record", "-q", "-o", data.name, "-e", added[0], "-e", added[1],
+                            "-p", str(run.pid), "--", "sleep", str(seconds)], capture_output=True)
+            run.stop()
+            script = subprocess.run(["perf", "script", "-i", data.name, "-F", "time,event"],
+                                    capture_output=True, text=True).stdout
+    finally:
+        for event in added:
+            subprocess.run(["perf", "probe", "-q", "-d", event], capture_output=True)
+    events = []
+    for line in script.splitlines():
+        parts = line.replace(":", " ").split()
+        if len(parts) >= 2:
+            events.append((float(parts[0]), "copy" if "copy" in line else "present"))
+    delays = [(later[0] - first[0]) * 1000 for first, later in zip(events, events[1:])
+              if first[1] == "copy" and later[1] == "present"]
+    copies = sum(1 for _, kind in events if kind == "copy")
+    if not delays:
+        return [("rays", "window start speed: page copy -> present, ms", f"no presents ({copies} copies)")]
+    return [("rays", "window start speed: page copy -> present, ms (median, min-max)",
+             f"{statistics.median(delays):.2f} ({min(delays):.2f}-{max(delays):.2f}), "
+             f"{len(delays)} of {copies} copies presented before the next")]
+
+
 def drawing_phase(build, screen):
     """Milliseconds per drawing: on the platform in the window, and the core alone."""
     def benchmark(binary, name, display=None):
@@ -476,6 +527,7 @@ def main():
     try:
         rows = window_scenarios(rays, baseline, screen, proxy, keys, args.seconds)
         rows += terminal_scenarios(rays, baseline, args.seconds)
+        rows += copy_to_present(rays, screen, args.seconds)
         rows += drawing_phase(pathlib.Path(args.bench_build or build).resolve(), screen)
     finally:
         keys.close()
