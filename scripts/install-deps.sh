@@ -9,9 +9,13 @@ packages=(
   libgtest-dev libbenchmark-dev
   clang libclang-rt-14-dev
 )
-if [[ "${1:-}" == "--test" ]]; then
+if [[ "${1:-}" == "--test" || "${1:-}" == "--measure" ]]; then
   # The end-to-end tests: a real X server, real key events, a real terminal.
   packages+=(xvfb xdotool x11-utils imagemagick tmux)
+fi
+if [[ "${1:-}" == "--measure" ]]; then
+  # scripts/measure-pacing.py times page copy to present with uprobes.
+  packages+=(linux-perf)
 fi
 
 missing=()

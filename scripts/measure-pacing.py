@@ -6,10 +6,11 @@ not a test.
     scripts/measure-pacing.py [--build DIR] [--rays BIN] [--bench-build DIR2]
                               [--seconds S]
 
---build is the build directory of this tree (for baseline-presenter);
---rays picks the program to measure (another tree's build, say), by default
-DIR/src/rays; --bench-build the build whose platform_bench and core_bench
-measure the drawing phase, by default DIR.
+Needs Xvfb, xdotool and, for the page copy row, perf and root
+(scripts/install-deps.sh --measure). --build is the build directory of this
+tree (for baseline-presenter); --rays picks the program to measure (another
+tree's build, say), by default DIR/src/rays; --bench-build the build whose
+platform_bench and core_bench measure the drawing phase, by default DIR.
 
 In one run, on a private Xvfb of 960x720 and on a pseudo-terminal of 160x60,
 each scenario runs the program and then the baseline presenter at the same
