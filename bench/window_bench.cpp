@@ -1,5 +1,6 @@
 // The window's share of a frame: scaling the page into the window surface,
-// and how closely the real platform keeps a countdown of 1 ms steps.
+// how closely the real platform keeps a countdown of 1 ms steps, and what
+// the platform adds to the drawing.
 
 #include <benchmark/benchmark.h>
 
@@ -7,6 +8,7 @@
 #include <cstring>
 
 #include "app/presentation.h"
+#include "app/start_up.h"
 #include "native/native_platform.h"
 #include "neutral/picture_scaler.h"
 
@@ -102,6 +104,28 @@ void BM_countdown23Steps(benchmark::State& state) {
     for (auto _ : state) countDown(platform, 23);
 }
 BENCHMARK(BM_countdown23Steps)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(100);
+
+// The drawing phase on the real platform, against BM_drawFigureSet of the
+// core alone: every bar's page copy is shown and every bar polls a key, so
+// this is what showing and polling add. Needs a display (a window) or a
+// terminal on standard output, and a terminal on standard input (redirected
+// input would be read as keys).
+void BM_drawFigureSetOnThePlatform(benchmark::State& state) {
+    NativePlatform platform;
+    auto demo = std::make_unique<Demo>(platform);
+    startUp(*demo);
+    if (demo->display.mode() != DisplayMode::Graphics) {
+        state.SkipWithError("no screen for the picture");
+        return;
+    }
+    for (auto _ : state) {
+        drawFigureSet(*demo);
+        benchmark::DoNotOptimize(demo->display.page(1).data());
+    }
+    platform.leaveGraphics();
+}
+BENCHMARK(BM_drawFigureSetOnThePlatform)->UseRealTime()->Unit(benchmark::kMillisecond)
+    ->Iterations(20);
 
 }  // namespace
 }  // namespace rays

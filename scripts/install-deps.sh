@@ -9,10 +9,12 @@ packages=(
   libgtest-dev libbenchmark-dev
   clang libclang-rt-14-dev
 )
-if [[ "${1:-}" == "--test" ]]; then
+if [[ "${1:-}" == "--test" || "${1:-}" == "--measure" ]]; then
   # The end-to-end tests: a real X server, real key events, a real terminal, and a window
   # manager for full screen.
   packages+=(xvfb xdotool x11-utils imagemagick tmux openbox)
+fi
+if [[ "${1:-}" == "--test" ]]; then
   # The desktop entry's and the metainfo's validators.
   packages+=(desktop-file-utils appstream)
   # The web page and its tests in a real browser (scripts/web.sh, tests/web).
@@ -20,6 +22,10 @@ if [[ "${1:-}" == "--test" ]]; then
   # Debian's nodejs and npm, unless a node with its own npm is there already.
   command -v node >/dev/null || packages+=(nodejs)
   command -v npm >/dev/null || packages+=(npm)
+fi
+if [[ "${1:-}" == "--measure" ]]; then
+  # scripts/measure-pacing.py times page copy to present with uprobes.
+  packages+=(linux-perf)
 fi
 
 missing=()

@@ -6,5 +6,7 @@
 
 int main() {
     rays::NativePlatform platform;
-    return rays::runProgram(platform);
+    const int status = rays::runProgram(platform);
+    // Ended by a signal: the shell's convention, 128 + its number.
+    return platform.endSignal() != 0 ? 128 + platform.endSignal() : status;
 }

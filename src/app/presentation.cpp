@@ -12,12 +12,19 @@ CountdownSteps countdownSteps(float frameDelay) {
     return static_cast<CountdownSteps>(std::ceil(frameDelay));  // exact in single as well
 }
 
+Platform::Clock::time_point countdownDeadline(Platform::Clock::time_point start,
+                                              CountdownSteps steps) {
+    using Clock = Platform::Clock;
+    const auto stepTicks = static_cast<CountdownSteps>(
+        std::chrono::duration_cast<Clock::duration>(CountdownStep).count());
+    const Clock::time_point last = Clock::time_point::max();
+    const auto room = static_cast<CountdownSteps>((last - start).count());
+    if (steps > room / stepTicks) return last;
+    return start + Clock::duration(static_cast<Clock::rep>(steps * stepTicks));
+}
+
 void countDown(Platform& platform, CountdownSteps steps) {
-    auto deadline = platform.now();
-    for (CountdownSteps step = 0; step < steps; ++step) {
-        deadline += CountdownStep;
-        platform.waitUntil(deadline);
-    }
+    platform.waitUntil(countdownDeadline(platform.now(), steps));
 }
 
 void applySpeedKeys(Demo& demo) {

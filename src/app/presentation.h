@@ -23,8 +23,13 @@ void applySpeedKeys(Demo& demo);
 __extension__ using CountdownSteps = unsigned __int128;
 CountdownSteps countdownSteps(float frameDelay);
 
-// Performs `steps` countdown steps one by one, paced by absolute deadlines so
-// that oversleeping one step does not lengthen the frame.
+// When `steps` countdown steps from `start` are over; the clock's last
+// moment when they reach beyond it (some centuries away).
+Platform::Clock::time_point countdownDeadline(Platform::Clock::time_point start,
+                                              CountdownSteps steps);
+
+// Performs `steps` countdown steps as one wait for the deadline of the last,
+// so the platform sleeps once per frame instead of waking for every step.
 void countDown(Platform& platform, CountdownSteps steps);
 
 }  // namespace rays

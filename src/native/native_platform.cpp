@@ -1,9 +1,10 @@
 #include "native/native_platform.h"
 
-#include <time.h>
+#include <poll.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 
 #include "posix/signals.h"
 #include "posix/write_all.h"
@@ -14,17 +15,26 @@
 namespace rays {
 
 namespace {
-constexpr std::chrono::milliseconds IdleSleep{10};
+using namespace std::chrono_literals;
 
-void sleepUntil(Platform::Clock::time_point wake) {
-    // steady_clock is CLOCK_MONOTONIC on Linux; an absolute deadline keeps
-    // one step's oversleep from adding to the next. A signal cuts it short.
-    const auto since = wake.time_since_epoch();
-    const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(since);
-    timespec ts{static_cast<time_t>(seconds.count()),
-                static_cast<long>(
-                    std::chrono::duration_cast<std::chrono::nanoseconds>(since - seconds).count())};
-    clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &ts, nullptr);
+// How often polls look at the picture and the keyboard. A poll comes after
+// every bar of the drawing, and a look costs an X round trip; keys and
+// presents are still handled well within a refresh.
+constexpr auto PollLookInterval = 2ms;
+// How often a poll for redirected input that has not come yet looks at the
+// picture.
+constexpr std::chrono::milliseconds RedirectedIdle{10};
+// The longest sleep with nothing due. Events and end signals wake a sleep
+// at once; this only bounds a resize or a continue signal that lands between
+// the look and the sleep, and a backend that cannot be slept on.
+constexpr auto LongestSleep = 250ms;
+constexpr auto LongestBlindSleep = 4ms;
+
+timespec relativeTimeout(Platform::Clock::duration left) {
+    const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(left);
+    return {static_cast<time_t>(seconds.count()),
+            static_cast<long>(
+                std::chrono::duration_cast<std::chrono::nanoseconds>(left - seconds).count())};
 }
 }  // namespace
 
@@ -64,21 +74,22 @@ void NativePlatform::leaveGraphics() {
     diagnostics_.clear();
 }
 
+int NativePlatform::endSignal() const { return endSignalNumber(); }
+
 void NativePlatform::endIfSignalled() {
     if (endSignalReceived()) throw ProgramEnd{};
 }
 
-void NativePlatform::pumpPicture(PumpContext context) {
+bool NativePlatform::readsTerminalKeys() const {
+    return !redirected_ && !(picture_ && picture_->ownsKeyboard());
+}
+
+void NativePlatform::look() {
     endIfSignalled();
-    if (picture_) picture_->pump(context);
-}
-
-NativePlatform::Clock::duration NativePlatform::longestSleep() const {
-    return picture_ ? picture_->pumpInterval() : Clock::duration(IdleSleep);
-}
-
-void NativePlatform::collectKeys(PumpContext context) {
-    pumpPicture(context);
+    lastWatch_ = Clock::now();
+    lookedSinceSleep_ = true;
+    if (picture_) picture_->pump();
+    if (redirected_) return;  // keys come one byte per poll, not from here
     if (picture_ && picture_->ownsKeyboard()) {
         while (auto key = picture_->takeKey()) arrival_.keyArrived(*key);
     } else {
@@ -88,30 +99,66 @@ void NativePlatform::collectKeys(PumpContext context) {
 
 KeyString NativePlatform::takeKey() {
     endIfSignalled();
-    if (redirected_)
-        return redirected_->takeKey([this] { pumpPicture(PumpContext::Waiting); }, IdleSleep);
-    collectKeys(PumpContext::Working);
+    // Whatever comes while the program works wakes the next wait at once;
+    // only when no wait comes along (the drawing) must polls look.
+    if (Clock::now() - lastWatch_ >= PollLookInterval) look();
+    if (redirected_) return redirected_->takeKey([this] { look(); }, RedirectedIdle);
     return arrival_.take();
 }
 
+NativePlatform::Clock::time_point NativePlatform::nextWake(Clock::time_point latest) const {
+    Clock::time_point wake = latest;
+    if (picture_)
+        if (const auto due = picture_->nextPresentDue()) wake = std::min(wake, *due);
+    if (readsTerminalKeys())
+        if (const auto settle = terminalKeys_.settleDeadline()) wake = std::min(wake, *settle);
+    return wake;
+}
+
+bool NativePlatform::blind() const {
+    // A window whose events no descriptor announces (under Wayland or KMS),
+    // or signals with no pipe to announce them.
+    return endSignalDescriptor() < 0 ||
+           (picture_ && picture_->ownsKeyboard() && picture_->eventDescriptor() < 0);
+}
+
+bool NativePlatform::sleepUntil(Clock::time_point wake) {
+    // A present syncs with the X server, and Xlib may read events then that
+    // no sleep on the socket would notice.
+    if (lookedSinceSleep_ && picture_ && picture_->eventsQueued()) return true;
+    lookedSinceSleep_ = false;
+
+    pollfd watched[3];
+    nfds_t count = 0;
+    const int endSignals = endSignalDescriptor();
+    if (endSignals >= 0) watched[count++] = {endSignals, POLLIN, 0};
+    const int events = picture_ ? picture_->eventDescriptor() : -1;
+    if (events >= 0) watched[count++] = {events, POLLIN, 0};
+    if (readsTerminalKeys()) watched[count++] = {STDIN_FILENO, POLLIN, 0};
+
+    const auto current = Clock::now();
+    if (wake <= current) return false;
+    const auto timeout = relativeTimeout(
+        std::min<Clock::duration>(wake - current, blind() ? LongestBlindSleep : LongestSleep));
+    const int ready = ::ppoll(watched, count, &timeout, nullptr);
+    lastWatch_ = Clock::now();
+    // A signal (a resize, a return from a stop) wakes it as an event would.
+    return ready > 0 || (ready < 0 && errno == EINTR);
+}
+
 void NativePlatform::waitUntil(Clock::time_point deadline) {
-    // A countdown calls this once per 1 ms step; the picture's events need
-    // handling only every few milliseconds, which keeps a frame's wakeups
-    // cheap.
+    // One sleep per frame when nothing happens: the program wakes only for
+    // an event, a key, a signal or a present that falls due.
     arrival_.waitBegan();
+    bool woken = false;
     for (;;) {
         endIfSignalled();
-        auto current = Clock::now();
-        if (current - lastPump_ >= longestSleep()) {
-            if (redirected_)
-                pumpPicture(PumpContext::Waiting);
-            else
-                collectKeys(PumpContext::Waiting);
-            lastPump_ = current;
-            current = Clock::now();
-        }
-        if (current >= deadline) break;
-        sleepUntil(std::min(deadline, lastPump_ + longestSleep()));
+        const auto current = Clock::now();
+        if (woken || nextWake(Clock::time_point::max()) <= current ||
+            (blind() && current - lastWatch_ >= PollLookInterval))
+            look();
+        if (Clock::now() >= deadline) break;
+        woken = sleepUntil(nextWake(deadline));
     }
     arrival_.waitEnded();
 }

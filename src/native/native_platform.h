@@ -34,13 +34,25 @@ public:
     void waitUntil(Clock::time_point deadline) override;
     bool interactive() override;
 
+    // The signal that ended the program (SIGTERM, SIGHUP, ...); 0 when none did.
+    int endSignal() const;
+
 private:
     void endIfSignalled();
-    void pumpPicture(PumpContext context);
-    // Handles the picture's events and hands the keys typed since the last
-    // look to the arrival rule.
-    void collectKeys(PumpContext context);
-    Clock::duration longestSleep() const;
+    // Handles the picture's events, presents a changed page when a refresh
+    // is due, and hands the keys typed since the last look to the arrival
+    // rule.
+    void look();
+    bool readsTerminalKeys() const;
+    // True when a sleep cannot see every event coming, so waits must look
+    // every so often.
+    bool blind() const;
+    // The earliest moment something falls due without an event (a present,
+    // a lone Esc settling), or `latest` when nothing falls due before it.
+    Clock::time_point nextWake(Clock::time_point latest) const;
+    // Sleeps until `wake` or until an event, a key or a signal arrives; true
+    // when woken by one of those.
+    bool sleepUntil(Clock::time_point wake);
 
     TerminalModes modes_;
     TextScreen text_;
@@ -51,7 +63,9 @@ private:
     // Reasons the picture could not be shown; printed on standard error once
     // the screen has been blanked for the last time, so they stay readable.
     std::vector<std::string> diagnostics_;
-    Clock::time_point lastPump_{};
+    // The last look, or the end of the last sleep that watched for events.
+    Clock::time_point lastWatch_{};
+    bool lookedSinceSleep_ = false;
     bool ended_ = false;
 };
 

@@ -1,19 +1,19 @@
 #pragma once
 
 #include <chrono>
+#include <optional>
 
 namespace rays {
 
-// Where a backend is pumped from: a wait, where presenting costs the program
-// nothing (its countdown runs to absolute deadlines), or a poll while the
-// program works, where presenting would lengthen the drawing or the frame.
-enum class PumpContext { Waiting, Working };
-
-// When a backend presents a changed picture: at most once per refresh
-// interval, from a wait whenever one comes along; from a poll only when the
-// program has not waited for a whole interval (as during the drawing), since
-// a wait is sure to follow otherwise; and at once after an expose, a resize
-// or a return from a stop.
+// When a backend presents a changed picture: at once when a whole refresh
+// interval has passed since the last present, else at the moment it passes
+// (the platform's wait wakes for nextDue()); and at once after an expose, a
+// resize or a return from a stop.
+//
+// A present that comes a little after its due moment (a wake-up's latency,
+// a frame's work) keeps the due moment as its time, so a page that changes
+// faster than the display refreshes is presented exactly once per interval
+// rather than once per interval plus the latency.
 class RefreshPacing {
 public:
     using Clock = std::chrono::steady_clock;
@@ -21,26 +21,42 @@ public:
     explicit RefreshPacing(Clock::duration interval) : interval_(interval) {}
 
     void setInterval(Clock::duration interval) { interval_ = interval; }
+    Clock::duration interval() const { return interval_; }
     void changed() { changed_ = true; }
     void redrawNow() { redrawNow_ = true; }
 
     // True when the backend should present now; it is then taken as done.
-    bool due(Clock::time_point now, PumpContext context) {
-        if (context == PumpContext::Waiting) lastWait_ = now;
+    bool due(Clock::time_point now) {
         if (!changed_ && !redrawNow_) return false;
-        if (!redrawNow_) {
-            if (now - lastPresent_ < interval_) return false;
-            if (context == PumpContext::Working && now - lastWait_ < interval_) return false;
-        }
+        const Clock::time_point nextPresent = lastPresent_ + interval_;
+        if (!redrawNow_ && now < nextPresent) return false;
+        const bool onTime = !redrawNow_ && now - nextPresent < interval_ / LatenessAbsorbed;
+        previousPresent_ = lastPresent_;
+        lastPresent_ = onTime ? nextPresent : now;
         changed_ = redrawNow_ = false;
-        lastPresent_ = now;
         return true;
     }
 
+    // The present that due() allowed showed nothing new (the page came round
+    // to the one on view): it does not count, so the next change is due at
+    // once instead of a whole interval later.
+    void presentedNothing() { lastPresent_ = previousPresent_; }
+
+    // When due() will next be true; empty while nothing waits to be presented.
+    std::optional<Clock::time_point> nextDue() const {
+        if (redrawNow_) return lastPresent_;
+        if (!changed_) return std::nullopt;
+        return lastPresent_ + interval_;
+    }
+
 private:
+    // Lateness up to a quarter of the interval is absorbed; beyond it the
+    // picture had not changed in time, and the interval starts afresh.
+    static constexpr int LatenessAbsorbed = 4;
+
     Clock::duration interval_;
     Clock::time_point lastPresent_{};
-    Clock::time_point lastWait_{};
+    Clock::time_point previousPresent_{};
     bool changed_ = false;
     bool redrawNow_ = false;
 };

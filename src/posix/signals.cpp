@@ -1,5 +1,8 @@
 #include "posix/signals.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <csignal>
 #include <cstring>
@@ -14,7 +17,29 @@ SignalSafeAction crashRestorer = nullptr;
 SignalSafeAction leaveForStop = nullptr;
 SignalSafeAction reenterAfterStop = nullptr;
 
-extern "C" void noteEndSignal(int signal) { endSignal = signal; }
+// The self-pipe: both ends non-blocking, so the handler never blocks and a
+// wait only ever polls the read end.
+int wakeRead = -1;
+int wakeWrite = -1;
+
+extern "C" void noteEndSignal(int signal) {
+    if (endSignal == 0) endSignal = signal;
+    if (wakeWrite >= 0) {
+        const int savedErrno = errno;
+        const char byte = 1;
+        const ssize_t ignored = ::write(wakeWrite, &byte, 1);  // a full pipe wakes as well
+        (void)ignored;
+        errno = savedErrno;
+    }
+}
+
+void openWakePipe() {
+    if (wakeRead >= 0) return;
+    int ends[2];
+    if (::pipe2(ends, O_NONBLOCK | O_CLOEXEC) != 0) return;
+    wakeRead = ends[0];
+    wakeWrite = ends[1];
+}
 
 extern "C" void restoreAndDie(int signal) {
     if (crashRestorer) crashRestorer();
@@ -53,10 +78,19 @@ void installSignalHandler(int signal, SignalHandler handler, int flags) {
 }
 
 void installEndSignalHandlers() {
-    for (int signal : {SIGTERM, SIGHUP, SIGINT}) installSignalHandler(signal, noteEndSignal);
+    openWakePipe();
+    // Without SA_RESTART, a write blocked on a stalled terminal returns too.
+    for (int signal : {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGTRAP,
+                       SIGSYS, SIGXCPU, SIGXFSZ, SIGVTALRM, SIGPROF})
+        installSignalHandler(signal, noteEndSignal);
+    std::signal(SIGPIPE, SIG_IGN);
 }
 
 bool endSignalReceived() { return endSignal != 0; }
+
+int endSignalNumber() { return endSignal; }
+
+int endSignalDescriptor() { return wakeRead; }
 
 void installCrashRestorer(SignalSafeAction restore) {
     crashRestorer = restore;

@@ -8,12 +8,20 @@ using SignalHandler = void (*)(int);
 // `flags` a sleep or a read in progress returns at once when it arrives.
 void installSignalHandler(int signal, SignalHandler handler, int flags = 0);
 
-// SIGTERM, SIGHUP and SIGINT from outside end the program in an orderly way:
-// the handler only notes the signal, and the platform ends the program at its
-// next poll or wait step (at most a few milliseconds later), so the usual end
-// sequence restores the window and the terminal.
+// Every signal whose default action would end the process (SIGTERM, SIGHUP,
+// SIGINT, SIGQUIT, SIGUSR1, SIGALRM, ...) ends the program in an orderly way
+// instead: the handler only notes the signal and makes endSignalDescriptor()
+// readable, which wakes the platform's wait at once; the platform then ends
+// the program, so the usual end sequence restores the window and the
+// terminal, and the process exits with 128 + the signal's number. SIGPIPE is
+// ignored: a reader that has gone makes a write fail, not the program end.
 void installEndSignalHandlers();
 bool endSignalReceived();
+// The first end signal that arrived; 0 while none has.
+int endSignalNumber();
+// Readable once an end signal has arrived (never drained); -1 when no pipe
+// could be made, in which case a wait must not sleep for long.
+int endSignalDescriptor();
 
 // Both callbacks run inside signal handlers and must be async-signal-safe.
 using SignalSafeAction = void (*)();

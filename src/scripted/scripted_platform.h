@@ -39,7 +39,9 @@ public:
     std::uint64_t pagesShown = 0;
     std::vector<std::uint64_t> shownPageHashes;  // when recordShownPages
     std::vector<Poll> polls;
-    std::uint64_t steps = 0;  // waits for a 1 ms deadline or more
+    // Milliseconds waited, which are countdown steps: a frame's countdown is
+    // one wait for a deadline that many steps away.
+    std::uint64_t steps = 0;
 
     static std::uint64_t hashPage(const Page& page) {
         Fnv1a64 hash;
@@ -83,10 +85,10 @@ public:
 
     Clock::time_point now() override { return clock_; }
     void waitUntil(Clock::time_point deadline) override {
-        if (deadline > clock_) {
-            ++steps;
-            clock_ = deadline;
-        }
+        if (deadline <= clock_) return;
+        steps += static_cast<std::uint64_t>(
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - clock_).count());
+        clock_ = deadline;
     }
     bool interactive() override { return isInteractive; }
 

@@ -1,5 +1,7 @@
 #include "sdl/sdl_picture.h"
 
+#include <SDL_syswm.h>
+
 #include <cstdlib>
 #include <cstring>
 
@@ -100,6 +102,12 @@ bool SdlPicture::createWindow(std::string& why, CanvasKind canvas) {
     }
     SDL_SetWindowMinimumSize(window_, 320, 240);
     setWindowIcon(window_);
+#if defined(SDL_VIDEO_DRIVER_X11)
+    SDL_SysWMinfo wm;
+    SDL_VERSION(&wm.version);
+    if (SDL_GetWindowWMInfo(window_, &wm) == SDL_TRUE && wm.subsystem == SDL_SYSWM_X11)
+        connection_ = ConnectionNumber(wm.info.x11.display);
+#endif
     SDL_DisplayMode mode;
     if (SDL_GetCurrentDisplayMode(SDL_GetWindowDisplayIndex(window_), &mode) == 0 &&
         mode.refresh_rate > 0)
@@ -163,7 +171,23 @@ std::optional<KeyString> SdlPicture::takeKey() {
     return key;
 }
 
-void SdlPicture::pump(PumpContext context) {
+bool SdlPicture::hidden() const {
+    return (SDL_GetWindowFlags(window_) & (SDL_WINDOW_MINIMIZED | SDL_WINDOW_HIDDEN)) != 0;
+}
+
+std::optional<SdlPicture::Clock::time_point> SdlPicture::nextPresentDue() const {
+    if (!visible_ || hidden()) return std::nullopt;
+    return pacing_.nextDue();
+}
+
+bool SdlPicture::eventsQueued() {
+    // Pumping moves whatever Xlib has read from the socket (during a present's
+    // sync, say) into SDL's queue, where a peek finds it.
+    SDL_PumpEvents();
+    return SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0;
+}
+
+void SdlPicture::pump() {
     SDL_Event event;
     while (SDL_PollEvent(&event)) {
         switch (event.type) {
@@ -194,8 +218,8 @@ void SdlPicture::pump(PumpContext context) {
     }
     if (!visible_) return;
     // Hidden, nothing is presented; the change waits for the window's return.
-    if (SDL_GetWindowFlags(window_) & (SDL_WINDOW_MINIMIZED | SDL_WINDOW_HIDDEN)) return;
-    if (pacing_.due(Clock::now(), context)) present();
+    if (hidden()) return;
+    if (pacing_.due(Clock::now())) present();
 }
 
 void SdlPicture::present() {

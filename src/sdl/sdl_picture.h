@@ -28,7 +28,8 @@ namespace rays {
 //
 // Presenting never waits for the display's refresh: the platform calls pump()
 // from its waits and polls, and a changed page is presented as RefreshPacing
-// says, and not at all while the window is minimised or hidden.
+// says, and not at all while the window is minimised or hidden. Between
+// pumps the platform sleeps on the X connection, when there is one.
 class SdlPicture final : public PictureBackend {
 public:
     // Opens the window, or returns null with the reason in `why` when no
@@ -37,10 +38,12 @@ public:
     ~SdlPicture() override;
 
     void show(const Page& visible) override;
-    void pump(PumpContext context) override;
+    void pump() override;
     bool ownsKeyboard() const override { return true; }
     std::optional<KeyString> takeKey() override;
-    Clock::duration pumpInterval() const override { return std::chrono::milliseconds(4); }
+    std::optional<Clock::time_point> nextPresentDue() const override;
+    int eventDescriptor() const override { return connection_; }
+    bool eventsQueued() override;
 
     // The window's title, in UTF-8; "rays" until set.
     void setTitle(std::string_view title);
@@ -54,10 +57,12 @@ private:
     void present();
     // Fits the scaler to the canvas's size and pixel layout when either has changed.
     void refit(const WindowCanvas::Frame& frame);
+    bool hidden() const;
 
     WindowOptions options_;
     SDL_Window* window_ = nullptr;
     std::unique_ptr<WindowCanvas> canvas_;
+    int connection_ = -1;  // the X server's socket; -1 under other drivers
     int canvasWidth_ = 0, canvasHeight_ = 0;
     Uint32 canvasFormat_ = SDL_PIXELFORMAT_UNKNOWN;
     std::optional<PictureScaler> scaler_;

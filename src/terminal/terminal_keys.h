@@ -15,6 +15,11 @@ public:
     explicit TerminalKeys(TerminalModes& modes) : modes_(modes) {}
 
     std::optional<KeyString> takeKey();
+    // When the bytes read so far settle into a key (a lone Esc) without
+    // another byte; empty when they need none.
+    std::optional<TerminalKeyDecoder::Clock::time_point> settleDeadline() const {
+        return decoder_.deadline();
+    }
 
 private:
     TerminalModes& modes_;

@@ -26,7 +26,12 @@ void writeString(const char* bytes) {
 
 void restoreFromAnywhere() {
     writeString(leaveSequence);
-    if (modesSaved && modesChanged) tcsetattr(STDIN_FILENO, TCSAFLUSH, &savedModes);
+    // Typed keys are dropped as TCSAFLUSH would, but without its wait for
+    // the output to drain, which a stalled terminal would make endless.
+    if (modesSaved && modesChanged) {
+        tcflush(STDIN_FILENO, TCIFLUSH);
+        tcsetattr(STDIN_FILENO, TCSANOW, &savedModes);
+    }
 }
 
 // Continued after a stop: take the terminal again.

@@ -50,7 +50,7 @@ void TerminalPicture::show(const Page& visible) {
     pacing_.changed();
 }
 
-void TerminalPicture::pump(PumpContext context) {
+void TerminalPicture::pump() {
     // Both a resize and a return from a stop (after which the screen may
     // hold anything) call for a fresh fit and a full redraw.
     const bool resumed = takeResumed();
@@ -60,13 +60,15 @@ void TerminalPicture::pump(PumpContext context) {
         writer_.forceFullRedraw();
         pacing_.redrawNow();
     }
-    if (visible_ && pacing_.due(Clock::now(), context)) refresh();
+    if (visible_ && pacing_.due(Clock::now()) && !refresh()) pacing_.presentedNothing();
 }
 
-void TerminalPicture::refresh() {
+bool TerminalPicture::refresh() {
     renderBraillePicture(*visible_, size_, grid_);
     const std::string frame = writer_.nextFrame(grid_);
-    if (!frame.empty()) writeAll(STDOUT_FILENO, frame);
+    if (frame.empty()) return false;
+    writeAll(STDOUT_FILENO, frame);
+    return true;
 }
 
 }  // namespace rays

@@ -25,15 +25,18 @@ public:
     ~TerminalPicture() override;
 
     void show(const Page& visible) override;
-    void pump(PumpContext context) override;
+    void pump() override;
     bool ownsKeyboard() const override { return false; }
     std::optional<KeyString> takeKey() override { return std::nullopt; }
-    Clock::duration pumpInterval() const override { return std::chrono::milliseconds(4); }
+    std::optional<Clock::time_point> nextPresentDue() const override {
+        return visible_ ? pacing_.nextDue() : std::nullopt;
+    }
 
 private:
     explicit TerminalPicture(TerminalModes& modes) : modes_(modes) {}
     TerminalSize currentSize() const;
-    void refresh();
+    // False when the terminal already shows the page: nothing was written.
+    bool refresh();
 
     TerminalModes& modes_;
     TerminalSize size_{0, 0};

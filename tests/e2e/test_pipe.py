@@ -86,6 +86,37 @@ class RedirectedKeysTest(unittest.TestCase):
                                                           else repr(then)))
 
 
+class ClosedOutputTest(unittest.TestCase):
+    def test_an_output_whose_reader_has_gone_does_not_stop_the_demo(self):
+        # Writing the "1" line fails; the drawing, the frames and the Esc of
+        # the third frame still run, and the status is still 0, not death by
+        # SIGPIPE.
+        read_end, write_end = os.pipe()
+        os.close(read_end)
+        process = subprocess.Popen([harness.rays_binary()], stdin=subprocess.PIPE,
+                                   stdout=write_end, stderr=subprocess.PIPE, env=OFFSCREEN,
+                                   start_new_session=True)
+        os.close(write_end)
+        try:
+            process.stdin.write(b"\rxyzw")
+            process.stdin.flush()
+            try:
+                status = process.wait(timeout=RUNS_FOR)
+            except subprocess.TimeoutExpired:
+                status = None
+            self.assertIsNone(status, "ended before its Esc")
+            process.stdin.write(b"\x1b")
+            process.stdin.close()
+            status = process.wait(timeout=ENDS_WITHIN)
+            errors = process.stderr.read()
+            self.assertEqual(status, 0, f"stderr: {errors!r}")
+        finally:
+            if process.poll() is None:
+                process.kill()
+                process.wait(5)
+            process.stderr.close()
+
+
 class NoDisplayTest(unittest.TestCase):
     def test_failing_to_open_the_screen_is_reported(self):
         # No display to be had: the first switch to the graphics mode fails

@@ -30,10 +30,10 @@ class WindowTestCase(unittest.TestCase):
         run.find_window()
         return run
 
-    def assertEndsCleanly(self, run, timeout, what):
+    def assertEndsCleanly(self, run, timeout, what, expected_status=0):
         status = run.wait(timeout)
         self.assertIsNotNone(status, f"{what}: still running after {timeout} s; {run.describe()}")
-        self.assertEqual(status, 0, f"{what}: {run.describe()}")
+        self.assertEqual(status, expected_status, f"{what}: {run.describe()}")
         output = run.terminal_output()
         self.assertRegex(output, TERMINAL_PATTERN,
                          f"{what}: the terminal should show the '1' line and end blanked")
@@ -168,8 +168,9 @@ class KeyTest(WindowTestCase):
             with self.subTest(signal=name):
                 run = self.start()
                 time.sleep(0.3)
-                run.process.send_signal(getattr(signal, name))
-                self.assertEndsCleanly(run, timeout=3, what=name)
+                sig = getattr(signal, name)
+                run.process.send_signal(sig)
+                self.assertEndsCleanly(run, timeout=3, what=name, expected_status=128 + sig)
                 run.stop()
 
 

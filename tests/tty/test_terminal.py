@@ -299,13 +299,15 @@ class TerminalPictureTest(unittest.TestCase):
                     wrong.append(f"({x + 1},{y + 1}) {glyph!r} fg {fg} bg {bg}, want fg {want_fg} bg 40")
         self.assertFalse(wrong, f"{len(wrong)} cells in the wrong colours, e.g. " + "; ".join(wrong[:5]))
 
-    def assert_ended_cleanly(self, pane, rows):
+    def assert_ended_cleanly(self, pane, rows, expected_status=0):
         status = wait_until(lambda: pane.read("status"), COMMAND_TIMEOUT)
-        self.assertEqual(status, "0", "the program did not end with status 0")
+        self.assertEqual(status, str(expected_status),
+                         f"the program did not end with status {expected_status}")
         self.assertEqual(pane.read("stty_after"), pane.read("stty_before"), "terminal modes not restored")
         self.assertEqual(pane.format("#{alternate_on} #{cursor_flag}"), "0 1",
                          "not back on the main screen with the cursor shown")
-        screen = self.wait_for_text(pane, "wrapper: ended with status 0\n" + "\n" * (rows - 1),
+        screen = self.wait_for_text(pane, f"wrapper: ended with status {expected_status}\n"
+                                    + "\n" * (rows - 1),
                                     "the main screen was not left blank")
         attributes = {(fg, bg) for row in screen.cells for _, fg, bg in row}
         self.assertEqual(attributes, {(None, None)}, "colours left set on the main screen")
@@ -399,12 +401,17 @@ class TerminalPictureTest(unittest.TestCase):
         self.assert_ended_cleanly(pane, 40)
 
     def test_end_signals_leave_the_terminal_as_found(self):
-        for sig in (signal.SIGTERM, signal.SIGHUP, signal.SIGINT):
+        # Every signal whose default action would end the process (some with
+        # a core dump) ends it the orderly way, with the shell's status for it.
+        for sig in (signal.SIGTERM, signal.SIGHUP, signal.SIGINT, signal.SIGQUIT,
+                    signal.SIGUSR1, signal.SIGUSR2, signal.SIGALRM, signal.SIGTRAP,
+                    signal.SIGSYS, signal.SIGXCPU, signal.SIGXFSZ, signal.SIGVTALRM,
+                    signal.SIGPROF):
             with self.subTest(signal=sig.name):
                 pane = self.start(100, 40)
                 self.wait_for_picture(pane, 100, 40)
                 os.kill(pane.pid, sig)
-                self.assert_ended_cleanly(pane, 40)
+                self.assert_ended_cleanly(pane, 40, expected_status=128 + sig)
 
     def test_stop_from_outside_hands_back_the_terminal_until_continued(self):
         pane = self.start(100, 40)

@@ -1,0 +1,543 @@
+#!/usr/bin/env python3
+"""How well rays keeps its frames on time, and what its presenting costs,
+beside baseline-presenter (the six pages shown the cheapest way). A report,
+not a test.
+
+    scripts/measure-pacing.py [--build DIR] [--rays BIN] [--bench-build DIR2]
+                              [--seconds S]
+
+Needs Xvfb, xdotool and, for the page copy row, perf and root
+(scripts/install-deps.sh --measure). --build is the build directory of this
+tree (for baseline-presenter); --rays picks the program to measure (another
+tree's build, say), by default DIR/src/rays; --bench-build the build whose
+platform_bench and core_bench measure the drawing phase, by default DIR.
+
+In one run, on a private Xvfb of 960x720 and on a pseudo-terminal of 160x60,
+each scenario runs the program and then the baseline presenter at the same
+pace, and reports them side by side:
+  - window presents, timed from the program's own X requests: a small proxy
+    sits between the program and Xvfb and notes the moment each image
+    request (MIT-SHM PutImage, or core PutImage) arrives, for the client's
+    process id: the interval between presents at the start speed (p50, p99),
+    presents per second at the fastest speed (Right x 5);
+  - terminal writes, timed as they arrive on the pty: refreshes per second at
+    the fastest speed and the longest gap between two;
+  - CPU (the scheduler's run time of every thread, /proc/PID/task/*/schedstat) at the start speed, the slowest
+    speed (Left x 5), with the window unmapped, and in the terminal;
+  - signals: SIGTERM to the process's exit, in the window and in the
+    terminal;
+  - page copy -> present at the start speed, from uprobes (perf probe; needs
+    root) on the display's copyPage and on SDL_UpdateWindowSurface, which the
+    program calls once the page is scaled into the surface; skipped without
+    perf;
+  - the drawing phase on the platform (platform_bench's
+    BM_drawFigureSetOnThePlatform in the window) beside the core alone
+    (core_bench's BM_drawFigureSet).
+"""
+
+import argparse
+import ctypes
+import ctypes.util
+import fcntl
+import json
+import os
+import pathlib
+import pty
+import select
+import signal
+import socket
+import statistics
+import struct
+import subprocess
+import sys
+import tempfile
+import termios
+import threading
+import time
+
+ROOT = pathlib.Path(__file__).resolve().parent.parent
+sys.path.insert(0, str(ROOT / "tests" / "e2e"))
+sys.path.insert(0, str(ROOT / "tests" / "tty"))
+from measure_window import KeyInjector  # noqa: E402
+from measure_terminal import BEGIN, RIGHT  # noqa: E402
+
+SCREEN = (960, 720)
+TERMINAL = (160, 60)
+START_PERIOD_US = 23000
+SLOWEST_PERIOD_US = 23 * 32 * 1000
+REFRESH_US = 16667
+XK_LEFT, XK_RIGHT, XK_ESCAPE = 0xFF51, 0xFF53, 0xFF1B
+NO_DISPLAY = ("DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER")
+
+
+def cpu_seconds(pid):
+    """Processor time of all the process's threads, from the scheduler's own
+    nanosecond count (utime and stime come in 10 ms ticks, too coarse for a
+    share of 0.3 %)."""
+    total = 0
+    for task in os.listdir(f"/proc/{pid}/task"):
+        try:
+            with open(f"/proc/{pid}/task/{task}/schedstat") as f:
+                total += int(f.read().split()[0])
+        except (FileNotFoundError, ProcessLookupError):
+            pass
+    return total / 1e9
+
+
+def percentile(values, share):
+    ordered = sorted(values)
+    if not ordered:
+        return float("nan")
+    return ordered[min(len(ordered) - 1, int(round(share * (len(ordered) - 1))))]
+
+
+# ------------------------------------------------------------------ X server
+
+
+class Xvfb:
+    def __init__(self):
+        read_end, write_end = os.pipe()
+        self.process = subprocess.Popen(
+            ["Xvfb", "-displayfd", str(write_end), "-screen", "0",
+             f"{SCREEN[0]}x{SCREEN[1]}x24", "-nolisten", "tcp", "-noreset"],
+            pass_fds=(write_end,), stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+            stderr=subprocess.DEVNULL, start_new_session=True)
+        os.close(write_end)
+        ready, _, _ = select.select([read_end], [], [], 20)
+        number = os.read(read_end, 64).decode().strip() if ready else ""
+        os.close(read_end)
+        if not number:
+            raise SystemExit("Xvfb did not start")
+        self.number = int(number)
+        self.name = f":{number}"
+
+    def stop(self):
+        self.process.terminate()
+        self.process.wait(10)
+
+
+class ImageRequestProxy:
+    """A display of its own that forwards every connection to Xvfb and notes,
+    per client process, when each image request passes."""
+
+    def __init__(self, server, shm_opcode):
+        self.server_path = f"/tmp/.X11-unix/X{server.number}"
+        self.number = server.number + 100
+        while os.path.exists(f"/tmp/.X11-unix/X{self.number}"):
+            self.number += 1
+        self.path = f"/tmp/.X11-unix/X{self.number}"
+        self.name = f":{self.number}"
+        self.shm_opcode = shm_opcode
+        self.presents = {}  # pid -> [monotonic times]
+        self.lock = threading.Lock()
+        self.listener = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+        self.listener.bind(self.path)
+        self.listener.listen(16)
+        threading.Thread(target=self._accept, daemon=True).start()
+
+    def times(self, pid):
+        with self.lock:
+            return list(self.presents.get(pid, []))
+
+    def stop(self):
+        self.listener.close()
+        os.unlink(self.path)
+
+    def _accept(self):
+        while True:
+            try:
+                client, _ = self.listener.accept()
+            except OSError:
+                return
+            creds = client.getsockopt(socket.SOL_SOCKET, socket.SO_PEERCRED, struct.calcsize("3i"))
+            pid = struct.unpack("3i", creds)[0]
+            upstream = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+            upstream.connect(self.server_path)
+            threading.Thread(target=self._forward, args=(client, upstream, pid), daemon=True).start()
+
+    def _forward(self, client, upstream, pid):
+        pending = bytearray()
+        setup_done = False
+        order = "<"
+        sockets = [client, upstream]
+        try:
+            while True:
+                ready, _, _ = select.select(sockets, [], [])
+                if upstream in ready:
+                    data = upstream.recv(65536)
+                    if not data:
+                        return
+                    client.sendall(data)
+                if client in ready:
+                    data = client.recv(65536)
+                    if not data:
+                        return
+                    arrived = time.monotonic()
+                    upstream.sendall(data)
+                    pending += data
+                    if not setup_done:
+                        if len(pending) < 12:
+                            continue
+                        order = "<" if pending[0] == ord("l") else ">"
+                        name_len, data_len = struct.unpack(order + "HH", pending[6:10])
+                        size = 12 + (name_len + 3) // 4 * 4 + (data_len + 3) // 4 * 4
+                        if len(pending) < size:
+                            continue
+                        del pending[:size]
+                        setup_done = True
+                    self._parse(pending, order, pid, arrived)
+        except OSError:
+            return
+        finally:
+            client.close()
+            upstream.close()
+
+    def _parse(self, pending, order, pid, arrived):
+        at = 0
+        while len(pending) - at >= 4:
+            opcode, minor = pending[at], pending[at + 1]
+            (units,) = struct.unpack(order + "H", pending[at + 2:at + 4])
+            if units == 0:  # BIG-REQUESTS: the length follows as 32 bits
+                if len(pending) - at < 8:
+                    break
+                (units,) = struct.unpack(order + "I", pending[at + 4:at + 8])
+            size = units * 4
+            if size < 4 or len(pending) - at < size:
+                break
+            if opcode == 72 or (opcode == self.shm_opcode and minor == 3):
+                with self.lock:
+                    self.presents.setdefault(pid, []).append(arrived)
+            at += size
+        del pending[:at]
+
+
+def shm_opcode(display_name):
+    x11 = ctypes.CDLL(ctypes.util.find_library("X11") or "libX11.so.6")
+    x11.XOpenDisplay.restype = ctypes.c_void_p
+    x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
+    x11.XQueryExtension.argtypes = [ctypes.c_void_p, ctypes.c_char_p] + [ctypes.POINTER(ctypes.c_int)] * 3
+    x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
+    display = x11.XOpenDisplay(display_name.encode())
+    major, event, error = ctypes.c_int(), ctypes.c_int(), ctypes.c_int()
+    found = x11.XQueryExtension(display, b"MIT-SHM", ctypes.byref(major), ctypes.byref(event),
+                                ctypes.byref(error))
+    x11.XCloseDisplay(display)
+    return major.value if found else -1
+
+
+# ------------------------------------------------------------------ runs
+
+
+class Run:
+    """A program on a pty of its own (its controlling terminal), so that keys
+    come from its window, or from the pty when there is no display."""
+
+    def __init__(self, argv, display=None, size=(80, 24)):
+        self.master, slave = pty.openpty()
+        fcntl.ioctl(slave, termios.TIOCSWINSZ, struct.pack("HHHH", size[1], size[0], 0, 0))
+        env = {k: v for k, v in os.environ.items() if k not in NO_DISPLAY}
+        if display:
+            env["DISPLAY"] = display
+        env.setdefault("LANG", "C.UTF-8")
+
+        def own_terminal():
+            os.setsid()
+            fcntl.ioctl(0, termios.TIOCSCTTY, 0)
+
+        self.process = subprocess.Popen(argv, stdin=slave, stdout=slave, stderr=subprocess.DEVNULL,
+                                        env=env, preexec_fn=own_terminal, close_fds=True)
+        os.close(slave)
+        self.pid = self.process.pid
+        self.refreshes = []  # arrival times of ESC[?2026h on the pty
+        self.stalled = threading.Event()
+        self.closed = False
+        self.reader = threading.Thread(target=self._drain, daemon=True)
+        self.reader.start()
+
+    def _drain(self):
+        tail = b""
+        while not self.closed:
+            if self.stalled.is_set():
+                time.sleep(0.001)
+                continue
+            ready, _, _ = select.select([self.master], [], [], 0.05)
+            if not ready:
+                continue
+            try:
+                chunk = os.read(self.master, 65536)
+            except OSError:
+                return
+            if not chunk:
+                return
+            arrived = time.monotonic()
+            data = tail + chunk
+            self.refreshes.extend([arrived] * data.count(BEGIN))
+            tail = data[-(len(BEGIN) - 1):]
+
+    def type(self, data):
+        os.write(self.master, data)
+
+    def cpu(self, seconds):
+        before = cpu_seconds(self.pid)
+        start = time.monotonic()
+        time.sleep(seconds)
+        return (cpu_seconds(self.pid) - before) / (time.monotonic() - start) * 100
+
+    def end_by_signal(self, sig=signal.SIGTERM):
+        """Milliseconds from the signal to the exit, and the exit status."""
+        exit_fd = os.pidfd_open(self.pid)
+        try:
+            sent = time.monotonic()
+            os.kill(self.pid, sig)
+            ready, _, _ = select.select([exit_fd], [], [], 5)
+            ended = time.monotonic()
+        finally:
+            os.close(exit_fd)
+        status = self.process.wait(5) if ready else None
+        return (ended - sent) * 1000 if ready else float("inf"), status
+
+    def stop(self):
+        if self.process.poll() is None:
+            self.process.kill()
+            self.process.wait(5)
+        self.closed = True
+        self.reader.join(1)
+        os.close(self.master)
+
+
+def window_of(display, pid, timeout=10):
+    env = dict(os.environ, DISPLAY=display)
+    out = subprocess.run(["xdotool", "search", "--sync", "--onlyvisible", "--pid", str(pid)],
+                         env=env, capture_output=True, timeout=timeout, text=True).stdout.split()
+    if not out:
+        raise SystemExit(f"no window of process {pid}")
+    window = out[0]
+    subprocess.run(["xdotool", "windowfocus", "--sync", window], env=env, timeout=10)
+    return window
+
+
+def taps(keys, keysym, count, gap):
+    for _ in range(count):
+        keys.tap(keysym)
+        time.sleep(gap)
+
+
+# ------------------------------------------------------------------ scenarios
+
+
+def window_scenarios(rays, baseline, screen, proxy, keys, seconds):
+    rows = []
+
+    def start(argv):
+        run = Run(argv, display=proxy.name)
+        window = window_of(screen.name, run.pid)
+        time.sleep(1.0)  # the drawing is over and the animation runs
+        return run, window
+
+    def intervals(run, seconds):
+        begin = time.monotonic()
+        time.sleep(seconds)
+        times = [t for t in proxy.times(run.pid) if t >= begin]
+        return [(b - a) * 1000 for a, b in zip(times, times[1:])], len(times) / seconds
+
+    # Start speed: intervals and CPU, then the end by a signal.
+    for name, argv in (("rays", [rays]), ("baseline", [baseline, "window", str(START_PERIOD_US)])):
+        run, _ = start(argv)
+        gaps, _ = intervals(run, seconds)
+        cpu = run.cpu(seconds)
+        latency, status = run.end_by_signal()
+        run.stop()
+        rows.append((name, "window start speed: present interval p50 / p99 ms",
+                     f"{statistics.median(gaps):.2f} / {percentile(gaps, 0.99):.2f}"
+                     f" (min {min(gaps):.2f}, max {max(gaps):.2f}, n {len(gaps)})"))
+        rows.append((name, "window start speed: CPU % of a core", f"{cpu:.2f}"))
+        rows.append((name, "window: SIGTERM to exit, ms (status)", f"{latency:.1f} ({status})"))
+
+    # Fastest speed: presents per second.
+    for name, argv in (("rays", [rays]), ("baseline", [baseline, "window", str(REFRESH_US)])):
+        run, _ = start(argv)
+        if name == "rays":
+            taps(keys, XK_RIGHT, 5, 0.1)
+            time.sleep(0.3)
+        gaps, rate = intervals(run, seconds)
+        cpu = run.cpu(seconds)
+        run.stop()
+        rows.append((name, "window fastest: presents per second (interval p50 / max ms)",
+                     f"{rate:.1f} ({statistics.median(gaps):.2f} / {max(gaps):.2f})"))
+        rows.append((name, "window fastest: CPU % of a core", f"{cpu:.2f}"))
+
+    # Slowest speed: CPU.
+    for name, argv in (("rays", [rays]), ("baseline", [baseline, "window", str(SLOWEST_PERIOD_US)])):
+        run, _ = start(argv)
+        if name == "rays":
+            for delay in (23, 46, 92, 184, 368):  # one press per frame
+                keys.tap(XK_LEFT)
+                time.sleep(1.5 * delay / 1000 + 0.05)
+            time.sleep(1.0)
+        cpu = run.cpu(max(seconds, 4 * SLOWEST_PERIOD_US / 1e6))
+        run.stop()
+        rows.append((name, "window slowest (Left x 5): CPU % of a core", f"{cpu:.2f}"))
+
+    # Unmapped at the start speed: CPU.
+    for name, argv in (("rays", [rays]), ("baseline", [baseline, "window", str(START_PERIOD_US)])):
+        run, window = start(argv)
+        subprocess.run(["xdotool", "windowunmap", "--sync", window],
+                       env=dict(os.environ, DISPLAY=screen.name), timeout=10)
+        time.sleep(0.5)
+        before = len(proxy.times(run.pid))
+        cpu = run.cpu(seconds)
+        presented = len(proxy.times(run.pid)) - before
+        run.stop()
+        rows.append((name, "window unmapped: CPU % of a core (presents meanwhile)",
+                     f"{cpu:.2f} ({presented})"))
+    return rows
+
+
+def terminal_scenarios(rays, baseline, seconds):
+    rows = []
+    for name, argv in (("rays", [rays]), ("baseline", [baseline, "terminal", str(START_PERIOD_US)])):
+        run = Run(argv, size=TERMINAL)
+        time.sleep(1.0)
+        cpu = run.cpu(seconds)
+        latency, status = run.end_by_signal()
+        run.stop()
+        rows.append((name, "terminal start speed: CPU % of a core", f"{cpu:.2f}"))
+        rows.append((name, "terminal: SIGTERM to exit, ms (status)", f"{latency:.1f} ({status})"))
+
+    for name, argv in (("rays", [rays]), ("baseline", [baseline, "terminal", str(REFRESH_US)])):
+        run = Run(argv, size=TERMINAL)
+        time.sleep(1.0)
+        if name == "rays":
+            for _ in range(5):
+                run.type(RIGHT)
+                time.sleep(0.1)
+            time.sleep(0.3)
+        begin = time.monotonic()
+        cpu = run.cpu(seconds)
+        times = [t for t in run.refreshes if t >= begin]
+        gaps = [(b - a) * 1000 for a, b in zip(times, times[1:])]
+        # A terminal that stops reading for a while, then a signal: the end
+        # must not wait for the terminal.
+        run.stalled.set()
+        time.sleep(1.0)
+        latency, status = run.end_by_signal()
+        run.stalled.clear()
+        run.stop()
+        rows.append((name, "terminal fastest: writes per second (longest gap ms)",
+                     f"{len(times) / seconds:.1f} ({max(gaps) if gaps else float('nan'):.1f})"))
+        rows.append((name, "terminal fastest: CPU % of a core", f"{cpu:.2f}"))
+        rows.append((name, "terminal stalled 1 s: SIGTERM to exit, ms (status)",
+                     f"{latency:.1f} ({status})"))
+    return rows
+
+
+def copy_to_present(rays, screen, seconds):
+    """Milliseconds from each page copy of the animation to the present that
+    follows it, from uprobes on the program's own functions."""
+    sdl = ctypes.util.find_library("SDL2-2.0") or "libSDL2-2.0.so.0"
+    sdl_path = next((str(p) for d in ("/usr/lib/x86_64-linux-gnu", "/usr/lib64", "/usr/lib")
+                     for p in pathlib.Path(d).glob(sdl + "*")), None)
+    symbols = subprocess.run(["nm", rays], capture_output=True, text=True).stdout.split("\n")
+    copy = next((line.split()[-1] for line in symbols if "PagedDisplay8copyPage" in line), None)
+    if not (sdl_path and copy) or subprocess.run(["which", "perf"], capture_output=True).returncode:
+        return [("rays", "window start speed: page copy -> present, ms", "skipped (no perf)")]
+    group = f"pacing{os.getpid()}"
+    added = []
+    for event, binary, symbol in (("copy", rays, copy), ("present", sdl_path, "SDL_UpdateWindowSurface")):
+        result = subprocess.run(["perf", "probe", "-q", "-x", binary, "--no-demangle", "-a",
+                                 f"{group}:{event}={symbol}"], capture_output=True, text=True)
+        if result.returncode == 0:
+            added.append(f"{group}:{event}")
+    try:
+        if len(added) < 2:
+            return [("rays", "window start speed: page copy -> present, ms", "skipped (perf probe failed)")]
+        run = Run([rays], display=screen.name)
+        window_of(screen.name, run.pid)
+        time.sleep(1.0)
+        with tempfile.NamedTemporaryFile(suffix=".data") as data:
+            subprocess.run(["perf", "record", "-q", "-o", data.name, "-e", added[0], "-e", added[1],
+                            "-p", str(run.pid), "--", "sleep", str(seconds)], capture_output=True)
+            run.stop()
+            script = subprocess.run(["perf", "script", "-i", data.name, "-F", "time,event"],
+                                    capture_output=True, text=True).stdout
+    finally:
+        for event in added:
+            subprocess.run(["perf", "probe", "-q", "-d", event], capture_output=True)
+    events = []
+    for line in script.splitlines():
+        parts = line.replace(":", " ").split()
+        if len(parts) >= 2:
+            events.append((float(parts[0]), "copy" if "copy" in line else "present"))
+    delays = [(later[0] - first[0]) * 1000 for first, later in zip(events, events[1:])
+              if first[1] == "copy" and later[1] == "present"]
+    copies = sum(1 for _, kind in events if kind == "copy")
+    if not delays:
+        return [("rays", "window start speed: page copy -> present, ms", f"no presents ({copies} copies)")]
+    return [("rays", "window start speed: page copy -> present, ms (median, min-max)",
+             f"{statistics.median(delays):.2f} ({min(delays):.2f}-{max(delays):.2f}), "
+             f"{len(delays)} of {copies} copies presented before the next")]
+
+
+def drawing_phase(build, screen):
+    """Milliseconds per drawing: on the platform in the window, and the core alone."""
+    def benchmark(binary, name, display=None):
+        master, slave = pty.openpty()
+        env = {k: v for k, v in os.environ.items() if k not in NO_DISPLAY}
+        if display:
+            env["DISPLAY"] = display
+        # The platform writes to standard output too: the figures go to a file.
+        with tempfile.NamedTemporaryFile(suffix=".json") as out:
+            try:
+                subprocess.run([str(binary), f"--benchmark_filter=^{name}(/|$)",
+                                f"--benchmark_out={out.name}", "--benchmark_out_format=json"],
+                               stdin=slave, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                               env=env, timeout=300)
+            finally:
+                os.close(slave)
+                os.close(master)
+            try:
+                results = json.load(open(out.name))["benchmarks"]
+            except (ValueError, KeyError):
+                results = []
+        times = [b["real_time"] for b in results if b.get("run_type") == "iteration"]
+        return times[0] if times else float("nan")
+
+    window = benchmark(build / "bench" / "platform_bench", "BM_drawFigureSetOnThePlatform",
+                       screen.name)
+    core = benchmark(build / "bench" / "core_bench", "BM_drawFigureSet")
+    return [("rays", "drawing phase in the window, ms (core alone)",
+             f"{window:.1f} ({core:.1f}, x {window / core:.2f})")]
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
+    parser.add_argument("--build", default=str(ROOT / "build"))
+    parser.add_argument("--rays", help="the program to measure (default: BUILD/src/rays)")
+    parser.add_argument("--bench-build", help="where platform_bench is (default: BUILD)")
+    parser.add_argument("--seconds", type=float, default=5.0, help="length of each measurement")
+    args = parser.parse_args()
+    build = pathlib.Path(args.build).resolve()
+    rays = str(pathlib.Path(args.rays).resolve()) if args.rays else str(build / "src" / "rays")
+    baseline = str(build / "bench" / "baseline-presenter")
+
+    screen = Xvfb()
+    proxy = ImageRequestProxy(screen, shm_opcode(screen.name))
+    keys = KeyInjector(screen.name)
+    print(f"rays {rays}\nbaseline {baseline}\nXvfb {screen.name} {SCREEN[0]}x{SCREEN[1]}, "
+          f"terminal {TERMINAL[0]}x{TERMINAL[1]}, {os.cpu_count()} cores, {args.seconds:.0f} s each")
+    try:
+        rows = window_scenarios(rays, baseline, screen, proxy, keys, args.seconds)
+        rows += terminal_scenarios(rays, baseline, args.seconds)
+        rows += copy_to_present(rays, screen, args.seconds)
+        rows += drawing_phase(pathlib.Path(args.bench_build or build).resolve(), screen)
+    finally:
+        keys.close()
+        proxy.stop()
+        screen.stop()
+    width = max(len(what) for _, what, _ in rows)
+    for name, what, value in rows:
+        print(f"{what:<{width}}  {name:<8}  {value}")
+
+
+if __name__ == "__main__":
+    main()
