@@ -65,7 +65,7 @@ void TerminalPicture::pump(PumpContext context) {
 
 void TerminalPicture::refresh() {
     renderBraillePicture(*visible_, size_, grid_);
-    const std::string frame = writer_.nextFrame(grid_);
+    const std::string_view frame = writer_.nextFrame(grid_);
     if (!frame.empty()) writeAll(STDOUT_FILENO, frame);
 }
 

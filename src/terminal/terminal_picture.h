@@ -4,7 +4,7 @@
 #include <string>
 
 #include "neutral/picture_backend.h"
-#include "neutral/braille_picture.h"
+#include "neutral/terminal_frame_writer.h"
 #include "terminal/terminal_modes.h"
 
 namespace rays {
