@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(
   build-essential cmake pkg-config
-  libpng-dev libsdl2-dev
+  libpng-dev libsdl2-dev libncurses-dev
   libgtest-dev libbenchmark-dev
   clang libclang-rt-14-dev
 )

@@ -31,12 +31,20 @@ public:
 
     TerminalModel(int cols, int rows) : cols_(cols), rows_(rows), cells_(static_cast<std::size_t>(cols) * rows) {}
 
-    void feed(std::string_view bytes) {
+    // Bytes may come in pieces that split a sequence or a character, as
+    // they do from a real terminal's writer; the incomplete end waits for
+    // the next piece. An escape inside a sequence cancels it, and a broken
+    // character shows as U+FFFD, as in a real terminal.
+    void feed(std::string_view piece) {
+        pending_.append(piece);
+        const std::string_view bytes = pending_;
         std::size_t i = 0;
         while (i < bytes.size()) {
             const auto byte = static_cast<unsigned char>(bytes[i]);
             if (byte == 0x1b) {
-                i = control(bytes, i);
+                const std::size_t next = control(bytes, i);
+                if (next == i) break;  // incomplete
+                i = next;
             } else if (byte == '\r') {
                 col_ = 0;
                 ++i;
@@ -48,13 +56,23 @@ public:
                 faults_.push_back("control byte " + std::to_string(byte));
                 ++i;
             } else {
-                const int length = byte < 0x80 ? 1 : byte < 0xE0 ? 2 : byte < 0xF0 ? 3 : 4;
+                const std::size_t length = byte < 0x80 ? 1 : byte < 0xE0 ? 2 : byte < 0xF0 ? 3 : 4;
+                std::size_t k = 1;
+                while (k < length && i + k < bytes.size() && (static_cast<unsigned char>(bytes[i + k]) & 0xC0) == 0x80)
+                    ++k;
+                if (k < length && i + k == bytes.size()) break;  // incomplete
+                if (k < length) {
+                    put(U'\uFFFD');
+                    i += k;
+                    continue;
+                }
                 char32_t c = length == 1 ? byte : byte & (0x7F >> length);
-                for (int k = 1; k < length; ++k) c = (c << 6) | (static_cast<unsigned char>(bytes[i + k]) & 0x3F);
+                for (k = 1; k < length; ++k) c = (c << 6) | (static_cast<unsigned char>(bytes[i + k]) & 0x3F);
                 put(c);
                 i += length;
             }
         }
+        pending_.erase(0, i);
     }
 
     const Cell& at(int col, int row) const { return cells_[static_cast<std::size_t>(row) * cols_ + col]; }
@@ -64,13 +82,19 @@ public:
     bool sawColour() const { return sawColour_; }
 
 private:
+    // The index after the sequence at i; i itself when it is not complete.
     std::size_t control(std::string_view bytes, std::size_t i) {
-        if (i + 1 >= bytes.size() || bytes[i + 1] != '[') {
+        if (i + 1 >= bytes.size()) return i;
+        if (bytes[i + 1] != '[') {
             faults_.push_back("escape without [");
             return i + 1;
         }
         std::size_t end = i + 2;
-        while (end < bytes.size() && !(bytes[end] >= 0x40 && bytes[end] <= 0x7E)) ++end;
+        while (end < bytes.size() && !(bytes[end] >= 0x40 && bytes[end] <= 0x7E)) {
+            if (bytes[end] == 0x1b) return end;  // cancelled by the next one
+            ++end;
+        }
+        if (end == bytes.size()) return i;
         const std::string params(bytes.substr(i + 2, end - i - 2));
         const char final = bytes[end];
         std::vector<int> numbers;
@@ -78,7 +102,8 @@ private:
         for (std::string part; std::getline(in, part, ';');) numbers.push_back(part.empty() ? 0 : std::stoi(part));
         const int count = numbers.empty() || numbers[0] == 0 ? 1 : numbers[0];
         if (params == "?2026" && final == 'h') {
-            if (synchronized_) faults_.push_back("nested ?2026h");
+            // Again inside one is allowed: a frame cut short by a failed
+            // write is followed by a full redraw's.
             synchronized_ = true;
         } else if (params == "?2026" && final == 'l') {
             if (!synchronized_) faults_.push_back("?2026l without ?2026h");
@@ -140,6 +165,7 @@ private:
     bool sawColour_ = false;
     int glyphsWritten_ = 0;
     std::vector<std::string> faults_;
+    std::string pending_;
 };
 
 // What the terminal must show for a grid: every cell on black, non-blank

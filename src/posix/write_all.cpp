@@ -1,20 +1,69 @@
 #include "posix/write_all.h"
 
+#include <poll.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <algorithm>
+#include <cstdint>
 
 namespace rays {
 
-void writeAll(int fd, std::string_view bytes) {
-    while (!bytes.empty()) {
+namespace {
+
+constexpr std::int64_t Patience = 1'000'000'000;  // ns
+
+// When the reader last had no room while nothing has been taken since; 0
+// while it keeps up. Shared by every writer, the signal handlers included.
+volatile std::int64_t fullSince = 0;
+
+std::int64_t monotonicNow() {
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<std::int64_t>(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
+}
+
+// One write; interruptions are retried. -1 for EAGAIN, -2 for a failure.
+ssize_t writeOnce(int fd, std::string_view bytes) {
+    for (;;) {
         const ssize_t written = ::write(fd, bytes.data(), bytes.size());
-        if (written < 0) {
-            if (errno == EINTR || errno == EAGAIN) continue;
-            return;
+        if (written >= 0) {
+            if (written > 0) fullSince = 0;
+            return written;
         }
-        bytes.remove_prefix(static_cast<std::size_t>(written));
+        if (errno == EINTR) continue;
+        if (errno != EAGAIN && errno != EWOULDBLOCK) return -2;
+        if (fullSince == 0) fullSince = monotonicNow();
+        return -1;
     }
+}
+
+}  // namespace
+
+void writeAll(int fd, std::string_view bytes) {
+    const std::int64_t start = monotonicNow();
+    while (!bytes.empty()) {
+        const ssize_t written = writeOnce(fd, bytes);
+        if (written == -2) return;
+        if (written >= 0) {
+            bytes.remove_prefix(static_cast<std::size_t>(written));
+            continue;
+        }
+        const std::int64_t since = fullSince;
+        const std::int64_t deadline = std::min(start, since == 0 ? start : since) + Patience;
+        const std::int64_t left = deadline - monotonicNow();
+        if (left <= 0) return;
+        pollfd out{fd, POLLOUT, 0};
+        ::poll(&out, 1, static_cast<int>(left / 1'000'000) + 1);
+    }
+}
+
+std::optional<std::size_t> writeNow(int fd, std::string_view bytes) {
+    if (bytes.empty()) return 0;
+    const ssize_t written = writeOnce(fd, bytes);
+    if (written == -2) return std::nullopt;
+    return written < 0 ? 0 : static_cast<std::size_t>(written);
 }
 
 }  // namespace rays

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "posix/signals.h"
+#include "posix/write_all.h"
 
 namespace rays {
 
@@ -16,17 +17,25 @@ volatile bool modesSaved = false;
 volatile bool modesChanged = false;
 const char* volatile enterSequence = "";
 const char* volatile leaveSequence = "";
+const char* volatile unsentBytes = nullptr;
+volatile std::size_t unsentLength = 0;
 
 void writeString(const char* bytes) {
-    if (bytes && *bytes) {
-        const ssize_t ignored = ::write(STDOUT_FILENO, bytes, std::strlen(bytes));
-        (void)ignored;
-    }
+    if (bytes && *bytes) writeAll(STDOUT_FILENO, {bytes, std::strlen(bytes)});
 }
 
 void restoreFromAnywhere() {
+    // The rest of a frame first, so that the leave sequence never lands in
+    // the middle of one of its sequences or characters.
+    if (unsentBytes && unsentLength > 0) writeAll(STDOUT_FILENO, {unsentBytes, unsentLength});
+    unsentLength = 0;
     writeString(leaveSequence);
-    if (modesSaved && modesChanged) tcsetattr(STDIN_FILENO, TCSAFLUSH, &savedModes);
+    if (modesSaved && modesChanged) {
+        // Not TCSAFLUSH, which first waits for the output to drain: for ever
+        // on a terminal nobody reads. Unread input is dropped all the same.
+        tcflush(STDIN_FILENO, TCIFLUSH);
+        tcsetattr(STDIN_FILENO, TCSANOW, &savedModes);
+    }
 }
 
 // Continued after a stop: take the terminal again.
@@ -67,6 +76,12 @@ void TerminalModes::restore() {
     setScreenSequences("", "");
     modesChanged = false;
     raw_ = false;
+}
+
+void TerminalModes::setUnsentOutput(std::string_view bytes) {
+    unsentLength = 0;
+    unsentBytes = bytes.data();
+    unsentLength = bytes.size();
 }
 
 void TerminalModes::setScreenSequences(const char* enter, const char* leave) {

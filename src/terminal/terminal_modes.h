@@ -2,6 +2,8 @@
 
 #include <termios.h>
 
+#include <string_view>
+
 namespace rays {
 
 // The modes of the terminal on standard input, saved when the program starts
@@ -26,6 +28,10 @@ public:
     // screen, cursor hidden) and back. Written on every restore, also from
     // signal handlers, which is why they are plain static strings.
     static void setScreenSequences(const char* enter, const char* leave);
+    // The part of a frame the terminal has not taken yet, which a restore
+    // writes out before the leave sequence. The bytes must stay put until
+    // the next call.
+    static void setUnsentOutput(std::string_view bytes);
 
 private:
     bool saved_ = false;

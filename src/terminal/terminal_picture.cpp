@@ -7,33 +7,67 @@
 
 #include "posix/signals.h"
 #include "posix/write_all.h"
+#include "terminal/terminal_capabilities.h"
 
 namespace rays {
 
 namespace {
 // Alternate screen, cursor hidden; and back: attributes reset, any open
-// synchronized update closed, cursor shown, main screen.
+// synchronized update closed, cursor shown, main screen. Without colours the
+// screen is cleared in the terminal's own background.
 constexpr char EnterSequence[] = "\x1b[?1049h\x1b[?25l\x1b[40m\x1b[2J";
+constexpr char EnterSequenceWithoutColours[] = "\x1b[?1049h\x1b[?25l\x1b[2J";
 constexpr char LeaveSequence[] = "\x1b[0m\x1b[?2026l\x1b[?25h\x1b[?1049l";
 
 volatile std::sig_atomic_t resized = 0;
 extern "C" void noteResize(int) { resized = 1; }
+
+// A stop while a frame is being written would put the leave sequence in the
+// middle of it; held back, it acts between writes.
+class StopsHeldBack {
+public:
+    StopsHeldBack() {
+        sigset_t stop;
+        sigemptyset(&stop);
+        sigaddset(&stop, SIGTSTP);
+        sigprocmask(SIG_BLOCK, &stop, &previous_);
+    }
+    ~StopsHeldBack() { sigprocmask(SIG_SETMASK, &previous_, nullptr); }
+    StopsHeldBack(const StopsHeldBack&) = delete;
+    StopsHeldBack& operator=(const StopsHeldBack&) = delete;
+
+private:
+    sigset_t previous_;
+};
 }  // namespace
 
-std::unique_ptr<TerminalPicture> TerminalPicture::open(TerminalModes& modes) {
-    if (::isatty(STDOUT_FILENO) != 1) return nullptr;
-    std::unique_ptr<TerminalPicture> picture(new TerminalPicture(modes));
+std::unique_ptr<TerminalPicture> TerminalPicture::open(TerminalModes& modes, std::string& why) {
+    if (::isatty(STDOUT_FILENO) != 1) {
+        why += "; standard output is not a terminal either";
+        return nullptr;
+    }
+    std::string reason;
+    const auto colours = readTerminalColours(reason);
+    if (!colours) {
+        why += "; no picture in the terminal either: " + reason;
+        return nullptr;
+    }
+    std::unique_ptr<TerminalPicture> picture(new TerminalPicture(modes, *colours));
     installSignalHandler(SIGWINCH, noteResize, SA_RESTART);
 
     modes.enterRaw();
-    TerminalModes::setScreenSequences(EnterSequence, LeaveSequence);
-    writeAll(STDOUT_FILENO, EnterSequence);
+    const char* enter = *colours == TerminalColours::None ? EnterSequenceWithoutColours : EnterSequence;
+    TerminalModes::setScreenSequences(enter, LeaveSequence);
+    writeAll(STDOUT_FILENO, enter);
     picture->size_ = picture->currentSize();
     return picture;
 }
 
 TerminalPicture::~TerminalPicture() {
     signal(SIGWINCH, SIG_DFL);
+    const StopsHeldBack held;
+    writeAll(STDOUT_FILENO, sender_.unsent());
+    TerminalModes::setUnsentOutput({});
     writeAll(STDOUT_FILENO, LeaveSequence);
     TerminalModes::setScreenSequences("", "");
 }
@@ -57,7 +91,13 @@ void TerminalPicture::pump(PumpContext context) {
     if (resized || resumed) {
         resized = 0;
         size_ = currentSize();
-        writer_.forceFullRedraw();
+        if (resumed) {
+            // The stop wrote out the rest of the last frame, or, after a
+            // SIGSTOP, it never will be: either way the screen is redrawn.
+            const StopsHeldBack held;
+            TerminalModes::setUnsentOutput({});
+        }
+        sender_.startAfresh();
         pacing_.redrawNow();
     }
     if (visible_ && pacing_.due(Clock::now(), context)) refresh();
@@ -65,8 +105,14 @@ void TerminalPicture::pump(PumpContext context) {
 
 void TerminalPicture::refresh() {
     renderBraillePicture(*visible_, size_, grid_);
-    const std::string_view frame = writer_.nextFrame(grid_);
-    if (!frame.empty()) writeAll(STDOUT_FILENO, frame);
+    FrameSent sent;
+    {
+        const StopsHeldBack held;
+        sent = sender_.send(grid_, output_);
+        TerminalModes::setUnsentOutput(sender_.unsent());
+    }
+    // Not all out, or lost: the next refresh tries again once it is due.
+    if (sent == FrameSent::Partly || sent == FrameSent::Dropped || sent == FrameSent::Failed) pacing_.changed();
 }
 
 }  // namespace rays

@@ -2,10 +2,13 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 
+#include "neutral/braille_picture.h"
+#include "neutral/frame_sender.h"
 #include "neutral/picture_backend.h"
-#include "neutral/terminal_frame_writer.h"
 #include "terminal/terminal_modes.h"
+#include "terminal/terminal_output.h"
 
 namespace rays {
 
@@ -16,12 +19,15 @@ namespace rays {
 // terminal in raw mode; leaving puts all of it back. A changed page is drawn
 // at most about 60 times a second, and each refresh is one write of just the
 // cells that changed, inside synchronized-output brackets so the terminal
-// never shows half a frame. A resize re-fits the picture at once, and so does
-// coming back from a stop (SIGTSTP, SIGCONT).
+// never shows half a frame. Writes never wait: a terminal that is slow or not
+// read at all gets the rest of its frame when it has room again, and the
+// frames in between are dropped. A resize re-fits the picture at once, and
+// so does coming back from a stop (SIGTSTP, SIGCONT).
 class TerminalPicture final : public PictureBackend {
 public:
-    // Null when standard output is not a terminal.
-    static std::unique_ptr<TerminalPicture> open(TerminalModes& modes);
+    // Null, with the reason appended to `why`, when standard output is not a
+    // terminal or not one that can show the picture.
+    static std::unique_ptr<TerminalPicture> open(TerminalModes& modes, std::string& why);
     ~TerminalPicture() override;
 
     void show(const Page& visible) override;
@@ -31,14 +37,15 @@ public:
     Clock::duration pumpInterval() const override { return std::chrono::milliseconds(4); }
 
 private:
-    explicit TerminalPicture(TerminalModes& modes) : modes_(modes) {}
+    TerminalPicture(TerminalModes& modes, TerminalColours colours) : modes_(modes), sender_(colours) {}
     TerminalSize currentSize() const;
     void refresh();
 
     TerminalModes& modes_;
+    TerminalOutput output_;
     TerminalSize size_{0, 0};
     CellGrid grid_;
-    BrailleFrameWriter writer_;
+    FrameSender sender_;
     const Page* visible_ = nullptr;
     RefreshPacing pacing_{std::chrono::microseconds(16667)};
 };

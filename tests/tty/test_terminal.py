@@ -292,7 +292,13 @@ class TerminalPictureTest(unittest.TestCase):
         self.assertEqual(len(screen.cells), rows)
         wrong = []
         for y, row in enumerate(screen.cells):
-            self.assertEqual(len(row), cols, f"row {y + 1} has {len(row)} cells")
+            # A full redraw clears the screen to black and writes only the
+            # lit cells; capture-pane leaves out the cleared cells after a
+            # row's last written one (those before it show the clear's black).
+            self.assertLessEqual(len(row), cols, f"row {y + 1} has {len(row)} cells")
+            for x in range(len(row), cols):
+                if colours[y][x] != "0":
+                    wrong.append(f"({x + 1},{y + 1}) missing, want colour {colours[y][x]}")
             for x, (glyph, fg, bg) in enumerate(row):
                 want_fg = sgr_foreground(int(colours[y][x], 16)) if glyph != " " else fg
                 if bg != 40 or fg != want_fg:
