@@ -41,11 +41,11 @@ ssize_t writeOnce(int fd, std::string_view bytes) {
 
 }  // namespace
 
-void writeAll(int fd, std::string_view bytes) {
+bool writeAll(int fd, std::string_view bytes) {
     const std::int64_t start = monotonicNow();
     while (!bytes.empty()) {
         const ssize_t written = writeOnce(fd, bytes);
-        if (written == -2) return;
+        if (written == -2) return false;
         if (written >= 0) {
             bytes.remove_prefix(static_cast<std::size_t>(written));
             continue;
@@ -53,10 +53,11 @@ void writeAll(int fd, std::string_view bytes) {
         const std::int64_t since = fullSince;
         const std::int64_t deadline = std::min(start, since == 0 ? start : since) + Patience;
         const std::int64_t left = deadline - monotonicNow();
-        if (left <= 0) return;
+        if (left <= 0) return false;
         pollfd out{fd, POLLOUT, 0};
         ::poll(&out, 1, static_cast<int>(left / 1'000'000) + 1);
     }
+    return true;
 }
 
 std::optional<std::size_t> writeNow(int fd, std::string_view bytes) {

@@ -12,8 +12,8 @@ namespace rays {
 // never longer than about a second, and not at all once the reader has taken
 // nothing for a second already: a terminal that is not read (a paused pane,
 // a stalled connection) must not hold the program's end. Safe in signal
-// handlers.
-void writeAll(int fd, std::string_view bytes);
+// handlers. True when every byte went out.
+bool writeAll(int fd, std::string_view bytes);
 
 // One write of as much of `bytes` as a non-blocking descriptor takes now: 0
 // when it has no room; none when the write failed.

@@ -12,7 +12,7 @@ namespace rays {
 // first poll, and every poll reads what is there without waiting.
 //
 // A caller takes keys until there are none; each such round reads the
-// terminal at most once, ReadChunk bytes at most, so a huge paste reaches the
+// terminal at most once, ReadChunk bytes at most (the size of a terminal's input buffer), so a huge paste reaches the
 // program a chunk per round and never holds up a frame.
 //
 // A terminal that has hung up (the other end closed: read fails with EIO,
@@ -20,7 +20,7 @@ namespace rays {
 // does; without a controlling terminal, as under setsid, no SIGHUP comes.
 class TerminalKeys {
 public:
-    static constexpr std::size_t ReadChunk = 256;
+    static constexpr std::size_t ReadChunk = 4096;
 
     explicit TerminalKeys(TerminalModes& modes) : modes_(modes) {}
 

@@ -24,12 +24,25 @@ void writeString(const char* bytes) {
     if (bytes && *bytes) writeAll(STDOUT_FILENO, {bytes, std::strlen(bytes)});
 }
 
-void restoreFromAnywhere() {
-    // The rest of a frame first, so that the leave sequence never lands in
-    // the middle of one of its sequences or characters.
-    if (unsentBytes && unsentLength > 0) writeAll(STDOUT_FILENO, {unsentBytes, unsentLength});
+// The rest of a frame first, so that the leave sequence never lands in the
+// middle of one of its sequences or characters. A terminal that takes
+// nothing (nobody reads it) has its queued output thrown away instead: the
+// frames in it are stale, and the room lets the leave sequence in, to be seen
+// whenever the terminal is read again.
+void leaveScreen() {
+    const char* leave = leaveSequence;
+    const std::string_view rest(unsentBytes ? unsentBytes : "", unsentBytes ? unsentLength : 0);
     unsentLength = 0;
-    writeString(leaveSequence);
+    if (!writeAll(STDOUT_FILENO, rest) || !writeAll(STDOUT_FILENO, {leave, std::strlen(leave)})) {
+        if (::isatty(STDOUT_FILENO) == 1) {
+            tcflush(STDOUT_FILENO, TCOFLUSH);
+            writeAll(STDOUT_FILENO, {leave, std::strlen(leave)});
+        }
+    }
+}
+
+void restoreFromAnywhere() {
+    leaveScreen();
     if (modesSaved && modesChanged) {
         // Not TCSAFLUSH, which first waits for the output to drain: for ever
         // on a terminal nobody reads. Unread input is dropped all the same.
@@ -77,6 +90,8 @@ void TerminalModes::restore() {
     modesChanged = false;
     raw_ = false;
 }
+
+void TerminalModes::leave() { leaveScreen(); }
 
 void TerminalModes::setUnsentOutput(std::string_view bytes) {
     unsentLength = 0;

@@ -32,6 +32,9 @@ public:
     // writes out before the leave sequence. The bytes must stay put until
     // the next call.
     static void setUnsentOutput(std::string_view bytes);
+    // Writes the unsent output and the leave sequence, as every restore
+    // does, without touching the modes; never waits much over a second.
+    static void leave();
 
 private:
     bool saved_ = false;

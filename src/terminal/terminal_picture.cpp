@@ -66,9 +66,8 @@ std::unique_ptr<TerminalPicture> TerminalPicture::open(TerminalModes& modes, std
 TerminalPicture::~TerminalPicture() {
     signal(SIGWINCH, SIG_DFL);
     const StopsHeldBack held;
-    writeAll(STDOUT_FILENO, sender_.unsent());
-    TerminalModes::setUnsentOutput({});
-    writeAll(STDOUT_FILENO, LeaveSequence);
+    TerminalModes::setUnsentOutput(sender_.unsent());
+    TerminalModes::leave();
     TerminalModes::setScreenSequences("", "");
 }
 
