@@ -29,6 +29,9 @@ import unittest
 
 NO_DISPLAY = ("DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER")
 BEGIN = b"\x1b[?2026h"
+END = b"\x1b[?2026l"
+LEAVE = b"\x1b[0m\x1b[?2026l\x1b[?25h\x1b[?1049l"
+ENTERED = b"\x1b[?25l\x1b[40m\x1b[2J"  # the end of the enter sequence, before any frame
 ESC = b"\x1b"
 REPORT = []
 
@@ -133,14 +136,6 @@ class Run:
         self.process.stderr.close()
 
 
-def valid_utf8(data):
-    try:
-        data.decode("utf-8")
-        return True
-    except UnicodeDecodeError:
-        return False
-
-
 class TerminalReliabilityTest(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
@@ -219,12 +214,20 @@ class TerminalReliabilityTest(unittest.TestCase):
                 if stall > 1.0:
                     self.assertLess(run.end_seconds, 0.1, f"{name}: waited for a terminal that takes nothing")
 
-    def test_slow_terminal_gets_whole_frames_and_stops_between_them(self):
-        # Read in small pieces, with stops from outside all the while: a stop
-        # acts between writes, so no character is ever split.
+    def test_stops_act_between_writes_never_inside_one(self):
+        # A stop while the terminal is full, and so while a frame is only
+        # partly out: the leave sequence must follow that frame's last byte,
+        # never split one of its characters. Then a slow reader, with stops
+        # all the while.
         run = self.start(160, 60)
         run.drain(0.3)
-        for _ in range(15):
+        for _ in range(6):
+            time.sleep(0.5)
+            os.kill(run.process.pid, signal.SIGTSTP)
+            run.drain(0.1)
+            os.kill(run.process.pid, signal.SIGCONT)
+            run.drain(0.1)
+        for _ in range(6):
             run.drain(0.06, chunk=700, pause=0.002)
             os.kill(run.process.pid, signal.SIGTSTP)
             run.drain(0.03)
@@ -234,8 +237,18 @@ class TerminalReliabilityTest(unittest.TestCase):
         asked = time.monotonic()
         run.type(ESC)
         status = run.wait_end(asked)
-        self.assert_ended("slow terminal, 15 stops", run, status)
-        self.assertTrue(valid_utf8(bytes(run.data)), "a stop split a character of the picture")
+        self.assert_ended("12 stops, 6 while the terminal is full", run, status)
+        data = bytes(run.data)
+        leaves = [m.start() for m in re.finditer(re.escape(LEAVE), data)]
+        self.assertGreaterEqual(len(leaves), 12, "a stop did not hand the terminal back")
+        for at in leaves:
+            self.assertTrue(data[:at].endswith((END, ENTERED)),
+                            f"the leave sequence at byte {at} cut into a frame: {data[max(0, at - 40):at + 8]!r}")
+        try:
+            data.decode("utf-8")
+        except UnicodeDecodeError as error:
+            self.fail(f"a character of the picture split at byte {error.start}: "
+                      f"{data[max(0, error.start - 40):error.start + 40]!r}")
 
     def test_hang_up_without_a_controlling_terminal_ends_the_program(self):
         # Under setsid no SIGHUP comes: the read of the keys finds the end.
