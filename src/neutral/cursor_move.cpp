@@ -29,6 +29,20 @@ private:
     CursorMove& move_;
 };
 
+int digits(int n) {
+    int count = 1;
+    for (; n >= 10; n /= 10) ++count;
+    return count;
+}
+
+// ESC [ n X, the n left out when it is 1; nothing for 0.
+int relativeLength(int n) { return n == 0 ? 0 : n == 1 ? 3 : 3 + digits(n); }
+
+int horizontalLength(int at, int col) {
+    if (col == at - 1) return 1;  // BS
+    return relativeLength(std::abs(col - at));
+}
+
 CursorMove absolute(int col, int row) {
     CursorMove move;
     MoveBuilder out(move);
@@ -67,14 +81,17 @@ CursorMove relative(CursorPlace from, int col, int row, bool carriageReturn) {
 }  // namespace
 
 CursorMove cheapestCursorMove(CursorPlace from, int col, int row) {
-    CursorMove best = absolute(col, row);
-    if (from.row == CursorPlace::Unknown) return best;
-    const CursorMove afterReturn = relative(from, col, row, true);
-    if (afterReturn.length < best.length) best = afterReturn;
-    if (from.col == CursorPlace::Unknown) return best;
-    const CursorMove direct = relative(from, col, row, false);
-    if (direct.length < best.length) best = direct;
-    return best;
+    // Lengths first, counted as the builders write them; only the shortest
+    // is built. This runs for nearly every changed cell of every refresh.
+    const int absoluteLength = row == 0 && col == 0 ? 3 : 3 + digits(row + 1) + (col == 0 ? 0 : 1 + digits(col + 1));
+    if (from.row == CursorPlace::Unknown) return absolute(col, row);
+    const int vertical = relativeLength(std::abs(row - from.row));
+    const int afterReturnLength = vertical + 1 + horizontalLength(0, col);
+    const int directLength =
+        from.col == CursorPlace::Unknown ? absoluteLength + 1 : vertical + horizontalLength(from.col, col);
+    if (absoluteLength <= afterReturnLength && absoluteLength <= directLength) return absolute(col, row);
+    if (afterReturnLength <= directLength) return relative(from, col, row, true);
+    return relative(from, col, row, false);
 }
 
 }  // namespace rays
