@@ -19,7 +19,7 @@ bool hasString(const char* capability) {
 
 }  // namespace
 
-std::optional<TerminalColours> readTerminalColours(std::string& why) {
+std::optional<TerminalCapabilities> readTerminalCapabilities(std::string& why) {
     const char* term = std::getenv("TERM");
     if (term == nullptr || *term == '\0') {
         why = "TERM is not set, so the terminal's abilities are unknown";
@@ -33,16 +33,21 @@ std::optional<TerminalColours> readTerminalColours(std::string& why) {
     }
     const bool addressable = hasString("cup");
     const int colours = tigetnum("colors");
+    const bool titleStack = tigetflag("XT") > 0;
     del_curterm(cur_term);
     if (!addressable) {
         why = std::string("the terminal TERM=") + term + " cannot move its cursor";
         return std::nullopt;
     }
+    TerminalCapabilities capabilities;
+    capabilities.titleStack = titleStack;
     const char* noColour = std::getenv("NO_COLOR");
-    if (noColour != nullptr && *noColour != '\0') return TerminalColours::None;
-    if (colours >= 16) return TerminalColours::Sixteen;
-    if (colours >= 8) return TerminalColours::Eight;
-    return TerminalColours::None;
+    if ((noColour != nullptr && *noColour != '\0') || colours < 8) {
+        capabilities.colours = TerminalColours::None;
+    } else {
+        capabilities.colours = colours >= 16 ? TerminalColours::Sixteen : TerminalColours::Eight;
+    }
+    return capabilities;
 }
 
 }  // namespace rays

@@ -3,6 +3,7 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
 
 #include "posix/signals.h"
@@ -14,10 +15,24 @@ namespace rays {
 namespace {
 // Alternate screen, cursor hidden; and back: attributes reset, any open
 // synchronized update closed, cursor shown, main screen. Without colours the
-// screen is cleared in the terminal's own background.
+// screen is cleared in the terminal's own background. With a title stack the
+// terminal's own title is pushed first and popped last.
 constexpr char EnterSequence[] = "\x1b[?1049h\x1b[?25l\x1b[40m\x1b[2J";
 constexpr char EnterSequenceWithoutColours[] = "\x1b[?1049h\x1b[?25l\x1b[2J";
+constexpr char EnterSequenceWithTitle[] = "\x1b[22;2t\x1b[?1049h\x1b[?25l\x1b[40m\x1b[2J";
+constexpr char EnterSequenceWithTitleWithoutColours[] = "\x1b[22;2t\x1b[?1049h\x1b[?25l\x1b[2J";
 constexpr char LeaveSequence[] = "\x1b[0m\x1b[?2026l\x1b[?25h\x1b[?1049l";
+constexpr char LeaveSequenceWithTitle[] = "\x1b[0m\x1b[?2026l\x1b[?25h\x1b[?1049l\x1b[23;2t";
+
+const char* enterSequence(TerminalCapabilities capabilities) {
+    const bool colours = capabilities.colours != TerminalColours::None;
+    if (capabilities.titleStack) return colours ? EnterSequenceWithTitle : EnterSequenceWithTitleWithoutColours;
+    return colours ? EnterSequence : EnterSequenceWithoutColours;
+}
+
+const char* leaveSequence(TerminalCapabilities capabilities) {
+    return capabilities.titleStack ? LeaveSequenceWithTitle : LeaveSequence;
+}
 
 volatile std::sig_atomic_t resized = 0;
 extern "C" void noteResize(int) { resized = 1; }
@@ -47,17 +62,17 @@ std::unique_ptr<TerminalPicture> TerminalPicture::open(TerminalModes& modes, std
         return nullptr;
     }
     std::string reason;
-    const auto colours = readTerminalColours(reason);
-    if (!colours) {
+    const auto capabilities = readTerminalCapabilities(reason);
+    if (!capabilities) {
         why += "; no picture in the terminal either: " + reason;
         return nullptr;
     }
-    std::unique_ptr<TerminalPicture> picture(new TerminalPicture(modes, *colours));
+    std::unique_ptr<TerminalPicture> picture(new TerminalPicture(modes, *capabilities));
     installSignalHandler(SIGWINCH, noteResize, SA_RESTART);
 
     modes.enterRaw();
-    const char* enter = *colours == TerminalColours::None ? EnterSequenceWithoutColours : EnterSequence;
-    TerminalModes::setScreenSequences(enter, LeaveSequence);
+    const char* enter = enterSequence(*capabilities);
+    TerminalModes::setScreenSequences(enter, leaveSequence(*capabilities));
     writeAll(STDOUT_FILENO, enter);
     picture->size_ = picture->currentSize();
     return picture;
@@ -66,7 +81,7 @@ std::unique_ptr<TerminalPicture> TerminalPicture::open(TerminalModes& modes, std
 TerminalPicture::~TerminalPicture() {
     signal(SIGWINCH, SIG_DFL);
     const StopsHeldBack held;
-    TerminalModes::setUnsentOutput(sender_.unsent());
+    TerminalModes::setUnsentOutput(unsent());
     TerminalModes::leave();
     TerminalModes::setScreenSequences("", "");
 }
@@ -95,6 +110,10 @@ void TerminalPicture::pump(PumpContext context) {
             // SIGSTOP, it never will be: either way the screen is redrawn.
             const StopsHeldBack held;
             TerminalModes::setUnsentOutput({});
+            // The leave popped the title, and the enter pushed the
+            // terminal's own again.
+            titleUnsent_ = {};
+            if (wantedTitle_.empty()) wantedTitle_ = title_;
         }
         sender_.startAfresh();
         pacing_.redrawNow();
@@ -102,16 +121,49 @@ void TerminalPicture::pump(PumpContext context) {
     if (visible_ && pacing_.due(Clock::now(), context)) refresh();
 }
 
+std::string_view TerminalPicture::unsent() const {
+    return titleUnsent_.empty() ? sender_.unsent() : titleUnsent_;
+}
+
+void TerminalPicture::setTitle(std::string_view text) {
+    if (!capabilities_.titleStack) return;
+    // Not into title_, which a title part way out may still be read from.
+    wantedTitle_ = "\x1b]2;";
+    for (const char c : text) {
+        if (static_cast<unsigned char>(c) >= 0x20 && c != 0x7F) wantedTitle_ += c;
+    }
+    wantedTitle_ += '\x07';
+    pacing_.changed();
+}
+
+void TerminalPicture::sendTitleRest() {
+    const auto taken = output_.writeNow(titleUnsent_);
+    titleUnsent_.remove_prefix(taken ? std::min(*taken, titleUnsent_.size()) : titleUnsent_.size());
+}
+
 void TerminalPicture::refresh() {
     renderBraillePicture(*visible_, size_, grid_);
-    FrameSent sent;
+    FrameSent sent = FrameSent::Dropped;
     {
         const StopsHeldBack held;
-        sent = sender_.send(grid_, output_);
-        TerminalModes::setUnsentOutput(sender_.unsent());
+        // What is part way out goes first; a title goes between frames,
+        // never inside one.
+        if (!titleUnsent_.empty()) sendTitleRest();
+        if (titleUnsent_.empty()) {
+            sent = sender_.send(grid_, output_);
+            if (!wantedTitle_.empty() && sender_.unsent().empty()) {
+                title_.swap(wantedTitle_);
+                wantedTitle_.clear();
+                titleUnsent_ = title_;
+                sendTitleRest();
+            }
+        }
+        TerminalModes::setUnsentOutput(unsent());
     }
     // Not all out, or lost: the next refresh tries again once it is due.
-    if (sent == FrameSent::Partly || sent == FrameSent::Dropped || sent == FrameSent::Failed) pacing_.changed();
+    if (sent == FrameSent::Partly || sent == FrameSent::Dropped || sent == FrameSent::Failed ||
+        !titleUnsent_.empty() || !wantedTitle_.empty())
+        pacing_.changed();
 }
 
 }  // namespace rays

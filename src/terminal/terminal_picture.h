@@ -7,6 +7,7 @@
 #include "neutral/braille_picture.h"
 #include "neutral/frame_sender.h"
 #include "neutral/picture_backend.h"
+#include "terminal/terminal_capabilities.h"
 #include "terminal/terminal_modes.h"
 #include "terminal/terminal_output.h"
 
@@ -36,17 +37,31 @@ public:
     std::optional<KeyString> takeKey() override { return std::nullopt; }
     Clock::duration pumpInterval() const override { return std::chrono::milliseconds(4); }
 
+    // Shows `text` as the terminal's title (OSC 2), where the terminal can
+    // put its own title back at the end (xterm's title stack); elsewhere it
+    // does nothing. Control characters are left out.
+    void setTitle(std::string_view text);
+
 private:
-    TerminalPicture(TerminalModes& modes, TerminalColours colours) : modes_(modes), sender_(colours) {}
+    TerminalPicture(TerminalModes& modes, TerminalCapabilities capabilities)
+        : modes_(modes), capabilities_(capabilities), sender_(capabilities.colours) {}
     TerminalSize currentSize() const;
     void refresh();
+    // Writes what the terminal takes of the title's unsent rest.
+    void sendTitleRest();
+    // The part of a frame or of the title the terminal has not taken yet.
+    std::string_view unsent() const;
 
     TerminalModes& modes_;
+    TerminalCapabilities capabilities_;
     TerminalOutput output_;
     TerminalSize size_{0, 0};
     CellGrid grid_;
     FrameSender sender_;
     const Page* visible_ = nullptr;
+    std::string title_;             // the OSC 2 sequence last begun, empty when none was set
+    std::string wantedTitle_;       // set, and not yet begun
+    std::string_view titleUnsent_;  // inside title_; never while a frame is part way out
     RefreshPacing pacing_{std::chrono::microseconds(16667)};
 };
 
