@@ -7,7 +7,9 @@
 namespace rays {
 
 // The modes of the terminal on standard input, saved when the program starts
-// and put back exactly at every end: the normal one, a signal, a crash.
+// and put back exactly at every end: the normal one, a signal, a crash, a
+// stop. A restore never waits much over a second for a terminal that is slow
+// to take the leave sequence, and not at all for one that takes nothing.
 class TerminalModes {
 public:
     // Saves the modes when standard input is a terminal; registers the
