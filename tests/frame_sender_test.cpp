@@ -99,6 +99,7 @@ TEST(FrameSender, TerminalEndsShowingTheNewestGridWhateverItTook) {
          false},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
         ScriptedSink sink(size.cols, size.rows);
         sink.script.assign(c.takes.begin(), c.takes.end());
         FrameSender sender;
@@ -117,6 +118,28 @@ TEST(FrameSender, TerminalEndsShowingTheNewestGridWhateverItTook) {
         const bool cleared = sink.received.find("\x1b[2J", lastFrameStart) != std::string::npos;
         EXPECT_EQ(cleared, c.fullRedrawAtTheEnd) << c.name;
     }
+}
+
+// A resize while a frame is part way out: the rest goes out first, then the
+// full redraw at the new size, so the terminal never gets a new frame in the
+// middle of an old one's sequence.
+TEST(FrameSender, FullRedrawWaitsForTheRestOfTheLastFrame) {
+    const TerminalSize small{80, 24};
+    ScriptedSink sink(small.cols, small.rows);
+    sink.script = {ScriptedSink::All, 37, 0};
+    FrameSender sender;
+    ASSERT_EQ(sender.send(frameGrid(0, small), sink), FrameSent::Whole);
+    ASSERT_EQ(sender.send(frameGrid(1, small), sink), FrameSent::Partly);
+    const std::string rest(sender.unsent());
+    sender.forceFullRedraw();
+    const CellGrid resized = frameGrid(2, small);
+    EXPECT_EQ(sender.send(resized, sink), FrameSent::Dropped);
+    const std::size_t before = sink.received.size();
+    EXPECT_EQ(sender.send(resized, sink), FrameSent::Whole);
+    const std::string sent = sink.received.substr(before);
+    EXPECT_TRUE(sent.starts_with(rest)) << "the rest of the last frame did not go first";
+    EXPECT_NE(sent.find("\x1b[2J", rest.size()), std::string::npos) << "no full redraw after it";
+    expectShows(sink.terminal, resized, "after the resize");
 }
 
 }  // namespace

@@ -43,6 +43,10 @@ public:
     // The part of the last frame the terminal has not taken yet.
     std::string_view unsent() const { return unsent_; }
 
+    // The next frame redraws everything (after a resize), once the unsent
+    // rest of the last one is out.
+    void forceFullRedraw() { writer_.forceFullRedraw(); }
+
     // The terminal must be drawn afresh: it was handed back and taken again,
     // or something else wrote the unsent rest out.
     void startAfresh() {

@@ -110,12 +110,14 @@ void TerminalPicture::pump(PumpContext context) {
             // SIGSTOP, it never will be: either way the screen is redrawn.
             const StopsHeldBack held;
             TerminalModes::setUnsentOutput({});
+            sender_.startAfresh();
             // The leave popped the title, and the enter pushed the
             // terminal's own again.
             titleUnsent_ = {};
             if (wantedTitle_.empty()) wantedTitle_ = title_;
+        } else {
+            sender_.forceFullRedraw();  // after what is part way out
         }
-        sender_.startAfresh();
         pacing_.redrawNow();
     }
     if (visible_ && pacing_.due(Clock::now(), context)) refresh();

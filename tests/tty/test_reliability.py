@@ -283,7 +283,7 @@ class TerminalReliabilityTest(unittest.TestCase):
         asked = time.monotonic()
         os.kill(run.process.pid, signal.SIGTERM)
         status = run.wait_end(asked)
-        self.assert_ended(f"1 MB paste ({sent >> 10} KiB taken in 2 s)", run, status)
+        self.assert_ended(f"1 MB paste: {sent >> 10} KiB, {refreshes} refreshes in 2 s", run, status)
 
     def test_colour_conventions(self):
         colour = re.compile(rb"\x1b\[([0-9;]*)m")
