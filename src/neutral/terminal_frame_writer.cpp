@@ -92,11 +92,13 @@ std::string_view BrailleFrameWriter::nextFrame(const CellGrid& grid) {
 
     colour_ = -1;
     cursor_ = {};
+    // Not full, the two grids hold the same area: their cells line up.
     const CellRect& area = grid.area;
+    std::size_t index = 0;
     for (int row = area.top; row < area.top + area.rows; ++row) {
-        for (int col = area.left; col < area.left + area.cols; ++col) {
-            const TerminalCell& cell = grid.at(col, row);
-            if (full ? cell.glyph == U' ' : cell == shown_.at(col, row)) continue;
+        for (int col = area.left; col < area.left + area.cols; ++col, ++index) {
+            const TerminalCell& cell = grid.cells[index];
+            if (full ? cell.glyph == U' ' : cell == shown_.cells[index]) continue;
             moveTo(grid, col, row);
             // A blank shows only the background, so it needs no foreground.
             if (cell.glyph != U' ') setColour(cell.colour);
