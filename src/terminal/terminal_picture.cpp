@@ -67,7 +67,7 @@ std::unique_ptr<TerminalPicture> TerminalPicture::open(TerminalModes& modes, std
         why += "; no picture in the terminal either: " + reason;
         return nullptr;
     }
-    std::unique_ptr<TerminalPicture> picture(new TerminalPicture(modes, *capabilities));
+    std::unique_ptr<TerminalPicture> picture(new TerminalPicture(*capabilities));
     installSignalHandler(SIGWINCH, noteResize, SA_RESTART);
 
     modes.enterRaw();

@@ -43,8 +43,8 @@ public:
     void setTitle(std::string_view text);
 
 private:
-    TerminalPicture(TerminalModes& modes, TerminalCapabilities capabilities)
-        : modes_(modes), capabilities_(capabilities), sender_(capabilities.colours) {}
+    explicit TerminalPicture(TerminalCapabilities capabilities)
+        : capabilities_(capabilities), sender_(capabilities.colours) {}
     TerminalSize currentSize() const;
     void refresh();
     // Writes what the terminal takes of the title's unsent rest.
@@ -52,7 +52,6 @@ private:
     // The part of a frame or of the title the terminal has not taken yet.
     std::string_view unsent() const;
 
-    TerminalModes& modes_;
     TerminalCapabilities capabilities_;
     TerminalOutput output_;
     TerminalSize size_{0, 0};
