@@ -27,6 +27,7 @@
 
 #include "app/start_up.h"
 #include "neutral/braille_picture.h"
+#include "neutral/terminal_frame_writer.h"
 #include "neutral/picture_fit.h"
 #include "scripted/scripted_platform.h"
 
@@ -114,7 +115,7 @@ int runTerminal(const std::vector<Page>& pages, long periodNs) {
     clock_gettime(CLOCK_MONOTONIC, &deadline);
     for (std::size_t frame = 0;; ++frame) {
         rays::renderBraillePicture(pages[frame % pages.size()], size, grid);
-        const std::string bytes = writer.nextFrame(grid);
+        const std::string_view bytes = writer.nextFrame(grid);
         for (std::string_view left = bytes; !left.empty();) {
             const ssize_t written = ::write(STDOUT_FILENO, left.data(), left.size());
             if (written <= 0) return 0;

@@ -1,53 +1,130 @@
-#include "neutral/braille_picture.h"
+// The terminal picture's share of a refresh: rendering a page into cells,
+// and the bytes, time and heap allocations the frame writer spends on the
+// animation, held against the cheapest encoding of the same changes.
 
 #include <benchmark/benchmark.h>
 
-#include <cmath>
+#include <atomic>
+#include <cstdlib>
 #include <memory>
+#include <new>
 #include <string>
 #include <vector>
+
+#include "app/demo_state.h"
+#include "app/start_up.h"
+#include "neutral/braille_picture.h"
+#if __has_include("neutral/terminal_frame_writer.h")
+#include "neutral/terminal_frame_writer.h"
+#endif
+#include "scripted/scripted_platform.h"
+
+// Every heap allocation in this binary is counted, so a benchmark can report
+// how many one refresh makes.
+namespace {
+std::atomic<long> allocations{0};
+}
+
+// The replacements pair malloc with free; the compiler, seeing them inlined
+// into code that pairs new with delete, would warn of a mismatch.
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+
+void* operator new(std::size_t size) {
+    ++allocations;
+    if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
+    throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 
 namespace rays {
 namespace {
 
-// Pages like the program's own: four spindle-shaped bands of lone light-blue
-// points whose axes meet at the centre, each band a row of short bars across
-// its axis, widest in the middle, and bar i on page 1 + i % 6, so that showing
-// the pages in turn is the animation a refresh has to follow.
-std::vector<Page> wavePages() {
-    std::vector<Page> pages(6, Page{});
-    const double pi = 3.14159265358979;
-    const double centreX = 160, centreY = 100;
-    const double angles[] = {0.35, 0.35 + pi / 2, 0.35 + pi, 0.35 + 3 * pi / 2};
-    int bar = 0;
-    for (const double angle : angles) {
-        const double length = 150;
-        const double dx = std::cos(angle), dy = std::sin(angle) * 0.8;  // the screen's 1.2 pixel height
-        const int bars = 100;
-        for (int b = 1; b < bars; ++b, ++bar) {
-            const double t = static_cast<double>(b) / bars;
-            const double ax = centreX + dx * length * t, ay = centreY + dy * length * t;
-            const double halfWidth = 40 * std::sin(pi * t);
-            const int pointsPerSide = 20;
-            for (int k = -pointsPerSide; k <= pointsPerSide; ++k) {
-                const double offset = halfWidth * k / pointsPerSide + 2 * std::sin(6 * pi * t);
-                const int x = static_cast<int>(std::lround(ax - dy * offset));
-                const int y = static_cast<int>(std::lround(ay + dx * offset));
-                if (x >= 0 && x < ScreenWidth && y >= 0 && y < ScreenHeight) pages[bar % 6][y * ScreenWidth + x] = 9;
-            }
-        }
-    }
-    return pages;
-}
-
+// Pages 1 to 6 as the program leaves them when the drawing is over: the
+// animation shows them in turn, so that is what a refresh has to follow.
 const std::vector<Page>& pages() {
-    static const std::vector<Page> all = wavePages();
+    static const std::vector<Page> all = [] {
+        ScriptedPlatform platform;
+        auto demo = std::make_unique<Demo>(platform);
+        startUp(*demo);
+        drawFigureSet(*demo);
+        std::vector<Page> drawn;
+        for (int number = 1; number <= 6; ++number) drawn.push_back(demo->display.page(number));
+        return drawn;
+    }();
     return all;
 }
 
 TerminalSize sizeOf(const benchmark::State& state) {
     return {static_cast<int>(state.range(0)), static_cast<int>(state.range(1))};
 }
+
+// The cheapest bytes for the same changes, counted with no encoder at all:
+// changed cells in reading order, each reached by the shortest of an absolute
+// move (CUP), relative moves (CUU/CUD, CUF/CUB, CR, BS) and reprinting the
+// unchanged cells in between when they are blanks or in the colour already
+// set; the foreground set only when it changes; every frame inside the
+// synchronized-output brackets and setting the black background once.
+class EncodingBound {
+public:
+    // previous null: a full redraw, cleared to black, lit cells only.
+    static long bytes(const CellGrid* previous, const CellGrid& grid) {
+        EncodingBound bound;
+        long total = 8 + 8 + 5 + (previous ? 0 : 4);  // ?2026h ?2026l 40m (2J)
+        const TerminalCell blank{};
+        for (int row = 0; row < grid.rows; ++row) {
+            for (int col = 0; col < grid.cols; ++col) {
+                const TerminalCell& cell = grid.at(col, row);
+                if (cell == (previous ? previous->at(col, row) : blank)) continue;
+                total += bound.move(grid, col, row);
+                if (cell.glyph != U' ' && cell.colour != bound.colour_) {
+                    total += 5;  // ESC[94m
+                    bound.colour_ = cell.colour;
+                }
+                total += glyphBytes(cell.glyph);
+                bound.row_ = row;
+                bound.col_ = col + 1 < grid.cols ? col + 1 : -1;  // at the margin: column unknown
+            }
+        }
+        return total;
+    }
+
+private:
+    static int digits(int n) { return n >= 10000 ? 5 : n >= 1000 ? 4 : n >= 100 ? 3 : n >= 10 ? 2 : 1; }
+    static int glyphBytes(char32_t c) { return c < 0x80 ? 1 : c < 0x800 ? 2 : 3; }
+    // ESC [ n X, the n left out when it is 1.
+    static int relative(int n) { return n == 0 ? 0 : n == 1 ? 3 : 3 + digits(n); }
+
+    long move(const CellGrid& grid, int col, int row) const {
+        long best = 2 + digits(row + 1) + 1 + digits(col + 1) + 1;  // ESC[r;cH
+        if (col == 0) best = row == 0 ? 3 : 3 + digits(row + 1);    // ESC[H, ESC[rH
+        if (row_ < 0) return best;
+        const long vertical = relative(std::abs(row - row_));
+        // From column 0 after a CR: nothing, or CUF.
+        best = std::min(best, vertical + 1 + relative(col));
+        if (col_ < 0) return best;
+        if (col == col_) best = std::min(best, vertical);
+        if (col == col_ - 1) best = std::min(best, vertical + 1);  // BS
+        best = std::min(best, vertical + relative(std::abs(col - col_)));
+        if (row == row_ && col > col_) {
+            long reprint = 0;
+            for (int c = col_; c < col && reprint < best; ++c) {
+                const TerminalCell& gap = grid.at(c, row);
+                if (gap.glyph != U' ' && gap.colour != colour_) {
+                    reprint = best;
+                    break;
+                }
+                reprint += glyphBytes(gap.glyph);
+            }
+            best = std::min(best, reprint);
+        }
+        return best;
+    }
+
+    int col_ = -1;
+    int row_ = -1;
+    int colour_ = -1;
+};
 
 void setPointCounter(benchmark::State& state) {
     long points = 0;
@@ -69,23 +146,38 @@ void BM_Render(benchmark::State& state) {
 }
 
 // One refresh of the animation: the next page rendered and diffed against the
-// one shown before it.
-void BM_RenderAndDiff(benchmark::State& state) {
+// one shown before it. Reports the bytes per refresh, the bound for the same
+// changes and their ratio, and the heap allocations per refresh.
+void BM_AnimationRefresh(benchmark::State& state) {
     const TerminalSize size = sizeOf(state);
     BrailleFrameWriter writer;
-    CellGrid grid;
-    renderBraillePicture(pages()[0], size, grid);
-    writer.nextFrame(grid);
+    CellGrid grids[2];
+    renderBraillePicture(pages()[0], size, grids[0]);
+    renderBraillePicture(pages()[1], size, grids[1]);  // both grids have their storage
+    writer.nextFrame(grids[0]);
     std::size_t page = 1;
+    int current = 1;
     double bytes = 0;
+    double bound = 0;
+    long allocated = 0;
     for (auto _ : state) {
-        renderBraillePicture(pages()[page], size, grid);
-        const std::string frame = writer.nextFrame(grid);
-        bytes += static_cast<double>(frame.size());
+        const long before = allocations.load(std::memory_order_relaxed);
+        renderBraillePicture(pages()[page], size, grids[current]);
+        const auto frame = writer.nextFrame(grids[current]);
+        allocated += allocations.load(std::memory_order_relaxed) - before;
         benchmark::DoNotOptimize(frame.data());
+        bytes += static_cast<double>(frame.size());
+        state.PauseTiming();
+        bound += static_cast<double>(EncodingBound::bytes(&grids[1 - current], grids[current]));
+        state.ResumeTiming();
+        current = 1 - current;
         page = (page + 1) % pages().size();
     }
-    state.counters["bytesPerFrame"] = benchmark::Counter(bytes, benchmark::Counter::kAvgIterations);
+    state.counters["bytesPerRefresh"] = benchmark::Counter(bytes, benchmark::Counter::kAvgIterations);
+    state.counters["boundPerRefresh"] = benchmark::Counter(bound, benchmark::Counter::kAvgIterations);
+    state.counters["overBound"] = bytes / bound;
+    state.counters["allocsPerRefresh"] =
+        benchmark::Counter(static_cast<double>(allocated), benchmark::Counter::kAvgIterations);
     setPointCounter(state);
 }
 
@@ -98,11 +190,14 @@ void BM_FullRedraw(benchmark::State& state) {
     for (auto _ : state) {
         renderBraillePicture(pages()[0], size, grid);
         writer.forceFullRedraw();
-        const std::string frame = writer.nextFrame(grid);
+        const auto frame = writer.nextFrame(grid);
         bytes += static_cast<double>(frame.size());
         benchmark::DoNotOptimize(frame.data());
     }
+    const double bound = static_cast<double>(EncodingBound::bytes(nullptr, grid));
     state.counters["bytesPerFrame"] = benchmark::Counter(bytes, benchmark::Counter::kAvgIterations);
+    state.counters["bound"] = bound;
+    state.counters["overBound"] = bytes / static_cast<double>(state.iterations()) / bound;
 }
 
 // A refresh that finds nothing to write (the same page shown again).
@@ -114,17 +209,17 @@ void BM_UnchangedFrame(benchmark::State& state) {
     writer.nextFrame(grid);
     for (auto _ : state) {
         renderBraillePicture(pages()[0], size, grid);
-        const std::string frame = writer.nextFrame(grid);
+        const auto frame = writer.nextFrame(grid);
         benchmark::DoNotOptimize(frame.data());
     }
 }
 
 void terminalSizes(benchmark::internal::Benchmark* b) {
-    b->ArgNames({"cols", "rows"})->Args({160, 60})->Args({80, 24})->Unit(benchmark::kMicrosecond);
+    b->ArgNames({"cols", "rows"})->Args({200, 66})->Args({160, 60})->Args({80, 24})->Unit(benchmark::kMicrosecond);
 }
 
 BENCHMARK(BM_Render)->Apply(terminalSizes);
-BENCHMARK(BM_RenderAndDiff)->Apply(terminalSizes);
+BENCHMARK(BM_AnimationRefresh)->Apply(terminalSizes);
 BENCHMARK(BM_FullRedraw)->Apply(terminalSizes);
 BENCHMARK(BM_UnchangedFrame)->Apply(terminalSizes);
 

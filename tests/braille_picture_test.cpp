@@ -48,14 +48,6 @@ std::vector<LitDot> litDots(const CellGrid& grid) {
     return dots;
 }
 
-TEST(SgrForeground, MapsCgaColourNumbersOntoAnsiOrder) {
-    // CGA: 1 blue, 2 green, 4 red; ANSI: 31 red, 32 green, 34 blue.
-    const int expected[16] = {30, 34, 32, 36, 31, 35, 33, 37, 90, 94, 92, 96, 91, 95, 93, 97};
-    for (int colour = 0; colour < 16; ++colour) {
-        EXPECT_EQ(sgrForeground(colour), expected[colour]) << "colour " << colour;
-    }
-}
-
 TEST(FitTerminalPicture, LargestCentredFourToThreeRectangle) {
     struct Case {
         TerminalSize terminal;
@@ -199,6 +191,34 @@ TEST(RenderBraillePicture, PictureCentredOnBlack) {
     }
 }
 
+// Memory follows the picture, never the terminal: a terminal that claims to be
+// 65535 cells square gets the 160 x 60 picture and nothing more.
+TEST(RenderBraillePicture, HoldsOnlyThePictureOrTheMessage) {
+    struct Case {
+        TerminalSize terminal;
+        CellRect area;
+    };
+    const Case cases[] = {
+        {{65535, 65535}, {32687, 32737, 160, 60}},
+        {{10000, 10000}, {4920, 4970, 160, 60}},
+        {{200, 66}, {20, 3, 160, 60}},
+        {{65535, 8}, {32753, 3, 29, 1}},  // the message, one row
+        {{20, 5}, {5, 2, 9, 1}},
+        {{8, 3}, {0, 0, 0, 0}},  // nothing fits: all black
+    };
+    auto page = blankPage();
+    page->fill(9);
+    for (const Case& c : cases) {
+        const CellGrid grid = renderBraillePicture(*page, c.terminal);
+        EXPECT_EQ(grid.cols, c.terminal.cols);
+        EXPECT_EQ(grid.rows, c.terminal.rows);
+        EXPECT_EQ(grid.area, c.area) << describe(c.terminal) << ": expected " << describe(c.area) << ", got "
+                                     << describe(grid.area);
+        EXPECT_EQ(grid.cells.size(), static_cast<std::size_t>(c.area.cols) * c.area.rows) << describe(c.terminal);
+        EXPECT_EQ(grid.at(0, 0), TerminalCell{}) << describe(c.terminal) << ": outside the area is blank";
+    }
+}
+
 TEST(RenderBraillePicture, CellColourIsTheMostFrequentLitColour) {
     struct Pixel {
         int x, y, colour;
@@ -263,232 +283,6 @@ TEST(RenderBraillePicture, TooSmallTerminalShowsWhatItNeeds) {
     for (const Case& c : cases) {
         const CellGrid grid = renderBraillePicture(*page, c.terminal);
         EXPECT_EQ(gridText(grid, TooSmallMessageColour), c.expected) << describe(c.terminal);
-    }
-}
-
-// A terminal just good enough to check the writer: cursor moves, SGR colours,
-// clearing, synchronized-output brackets and UTF-8 text. Anything else in the
-// stream, or a glyph written past the right margin (which a real terminal
-// would wrap and so shift everything after it), is recorded as a fault.
-class TerminalModel {
-public:
-    struct Cell {
-        char32_t glyph = U'?';  // not yet written: neither blank nor braille
-        int foreground = 39;
-        int background = 49;
-        bool operator==(const Cell&) const = default;
-    };
-
-    TerminalModel(int cols, int rows) : cols_(cols), rows_(rows), cells_(static_cast<std::size_t>(cols) * rows) {}
-
-    void feed(std::string_view bytes) {
-        std::size_t i = 0;
-        while (i < bytes.size()) {
-            const auto byte = static_cast<unsigned char>(bytes[i]);
-            if (byte == 0x1b) {
-                i = control(bytes, i);
-            } else {
-                int length = byte < 0x80 ? 1 : byte < 0xE0 ? 2 : byte < 0xF0 ? 3 : 4;
-                char32_t c = length == 1 ? byte : byte & (0x7F >> length);
-                for (int k = 1; k < length; ++k) c = (c << 6) | (static_cast<unsigned char>(bytes[i + k]) & 0x3F);
-                put(c);
-                i += length;
-            }
-        }
-    }
-
-    const Cell& at(int col, int row) const { return cells_[static_cast<std::size_t>(row) * cols_ + col]; }
-    int glyphsWritten() const { return glyphsWritten_; }
-    const std::vector<std::string>& faults() const { return faults_; }
-    bool insideSynchronized() const { return synchronized_; }
-
-private:
-    std::size_t control(std::string_view bytes, std::size_t i) {
-        if (i + 1 >= bytes.size() || bytes[i + 1] != '[') {
-            faults_.push_back("escape without [");
-            return i + 1;
-        }
-        std::size_t end = i + 2;
-        while (end < bytes.size() && !(bytes[end] >= 0x40 && bytes[end] <= 0x7E)) ++end;
-        const std::string params(bytes.substr(i + 2, end - i - 2));
-        const char final = bytes[end];
-        std::vector<int> numbers;
-        std::istringstream in(params[0] == '?' ? params.substr(1) : params);
-        for (std::string part; std::getline(in, part, ';');) numbers.push_back(part.empty() ? 0 : std::stoi(part));
-        if (params == "?2026" && final == 'h') {
-            if (synchronized_) faults_.push_back("nested ?2026h");
-            synchronized_ = true;
-        } else if (params == "?2026" && final == 'l') {
-            if (!synchronized_) faults_.push_back("?2026l without ?2026h");
-            synchronized_ = false;
-        } else if (final == 'H' && numbers.size() == 2) {
-            row_ = numbers[0] - 1;
-            col_ = numbers[1] - 1;
-            if (row_ < 0 || row_ >= rows_ || col_ < 0 || col_ >= cols_) faults_.push_back("cursor off screen");
-        } else if (final == 'm') {
-            if (numbers.empty()) numbers.push_back(0);
-            for (const int n : numbers) {
-                if (n == 0) foreground_ = 39, background_ = 49;
-                else if ((n >= 30 && n <= 37) || (n >= 90 && n <= 97)) foreground_ = n;
-                else if (n >= 40 && n <= 47) background_ = n;
-                else faults_.push_back("SGR " + std::to_string(n));
-            }
-        } else if (final == 'J' && params == "2") {
-            for (Cell& cell : cells_) cell = {U' ', foreground_, background_};
-        } else {
-            faults_.push_back("unexpected control " + params + final);
-        }
-        return end + 1;
-    }
-
-    void put(char32_t c) {
-        if (row_ < 0 || col_ < 0 || col_ >= cols_) {
-            faults_.push_back("glyph written at (" + std::to_string(col_) + ", " + std::to_string(row_) + ")");
-            return;
-        }
-        cells_[static_cast<std::size_t>(row_) * cols_ + col_] = {c, foreground_, background_};
-        ++col_;  // at the last column this leaves the cursor at the margin
-        ++glyphsWritten_;
-    }
-
-    int cols_, rows_;
-    std::vector<Cell> cells_;
-    int col_ = -1, row_ = -1;
-    int foreground_ = 39, background_ = 49;
-    bool synchronized_ = false;
-    int glyphsWritten_ = 0;
-    std::vector<std::string> faults_;
-};
-
-// What the terminal must show for a grid: every cell on black, non-blank
-// glyphs in their colour (a blank's foreground does not show).
-void expectShows(const TerminalModel& terminal, const CellGrid& grid, const std::string& when) {
-    ASSERT_TRUE(terminal.faults().empty()) << when << ": " << terminal.faults().front();
-    EXPECT_FALSE(terminal.insideSynchronized()) << when;
-    for (int row = 0; row < grid.rows; ++row) {
-        for (int col = 0; col < grid.cols; ++col) {
-            const TerminalCell& want = grid.at(col, row);
-            const TerminalModel::Cell& got = terminal.at(col, row);
-            ASSERT_EQ(got.glyph, want.glyph) << when << ", cell (" << col << ", " << row << ")";
-            ASSERT_EQ(got.background, 40) << when << ", cell (" << col << ", " << row << ")";
-            if (want.glyph != U' ') {
-                ASSERT_EQ(got.foreground, sgrForeground(want.colour)) << when << ", cell (" << col << ", " << row << ")";
-            }
-        }
-    }
-}
-
-CellGrid blankGrid(int cols, int rows) {
-    return {cols, rows, std::vector<TerminalCell>(static_cast<std::size_t>(cols) * rows)};
-}
-
-void setCell(CellGrid& grid, int col, int row, TerminalCell cell) {
-    grid.cells[static_cast<std::size_t>(row) * grid.cols + col] = cell;
-}
-
-TEST(BrailleFrameWriter, WritesOnlyChangedCellsAndNothingWhenUnchanged) {
-    BrailleFrameWriter writer;
-    CellGrid grid = blankGrid(4, 2);
-    setCell(grid, 0, 0, {BrailleBlank + 0x01, 9});
-    setCell(grid, 0, 1, {BrailleBlank + 0x40, 9});
-    ASSERT_FALSE(writer.nextFrame(grid).empty());
-
-    EXPECT_EQ(writer.nextFrame(grid), "") << "an unchanged grid writes nothing";
-
-    struct Step {
-        const char* name;
-        std::vector<std::pair<std::pair<int, int>, TerminalCell>> changes;
-        std::string expected;
-    };
-    const Step steps[] = {
-        {"one cell",
-         {{{2, 1}, {BrailleBlank + 0x01, 9}}},
-         "\x1b[?2026h\x1b[40m\x1b[2;3H\x1b[94m\xe2\xa0\x81\x1b[?2026l"},
-        {"a run shares one cursor move and one colour; a blank needs no colour",
-         {{{1, 0}, {BrailleBlank + 0x03, 9}},
-          {{2, 0}, {BrailleBlank + 0x07, 9}},
-          {{3, 0}, {BrailleBlank + 0xFF, 12}},
-          {{0, 1}, {}}},
-         "\x1b[?2026h\x1b[40m\x1b[1;2H\x1b[94m\xe2\xa0\x83\xe2\xa0\x87\x1b[91m\xe2\xa3\xbf\x1b[2;1H \x1b[?2026l"},
-        {"only the colour changed",
-         {{{0, 0}, {BrailleBlank + 0x01, 2}}},
-         "\x1b[?2026h\x1b[40m\x1b[1;1H\x1b[32m\xe2\xa0\x81\x1b[?2026l"},
-        {"the colour is set again in a new frame, never assumed",
-         {{{3, 1}, {BrailleBlank + 0x80, 2}}},
-         "\x1b[?2026h\x1b[40m\x1b[2;4H\x1b[32m\xe2\xa2\x80\x1b[?2026l"},
-    };
-    for (const Step& step : steps) {
-        for (const auto& [where, cell] : step.changes) setCell(grid, where.first, where.second, cell);
-        EXPECT_EQ(writer.nextFrame(grid), step.expected) << step.name;
-        EXPECT_EQ(writer.nextFrame(grid), "") << step.name << ", written again";
-    }
-}
-
-TEST(BrailleFrameWriter, FullRedrawClearsToBlackAndDrawsEverything) {
-    auto page = blankPage();
-    for (int i = 0; i < 40; ++i) setPixel(*page, (i * 37) % ScreenWidth, (i * 53) % ScreenHeight, 9 + i % 3);
-    const CellGrid small = renderBraillePicture(*page, {80, 24});
-    const CellGrid large = renderBraillePicture(*page, {100, 40});
-
-    struct Case {
-        const char* name;
-        bool forced;  // forceFullRedraw before the frame
-        const CellGrid* before;
-        const CellGrid* grid;
-    };
-    const Case cases[] = {
-        {"first frame", false, nullptr, &small},
-        {"after a resize", false, &large, &small},
-        {"forced with the same grid", true, &small, &small},
-    };
-    for (const Case& c : cases) {
-        BrailleFrameWriter writer;
-        if (c.before) writer.nextFrame(*c.before);
-        if (c.forced) writer.forceFullRedraw();
-        const std::string bytes = writer.nextFrame(*c.grid);
-        // A terminal left with stray text in another colour.
-        TerminalModel terminal(c.grid->cols, c.grid->rows);
-        terminal.feed("\x1b[1;1H\x1b[31;47mleftover");
-        terminal.feed(bytes);
-        EXPECT_TRUE(bytes.starts_with("\x1b[?2026h")) << c.name;
-        EXPECT_TRUE(bytes.ends_with("\x1b[?2026l")) << c.name;
-        EXPECT_NE(bytes.find("\x1b[2J"), std::string::npos) << c.name;
-        EXPECT_EQ(terminal.glyphsWritten() - 8, c.grid->cols * c.grid->rows) << c.name << ": every cell is written";
-        expectShows(terminal, *c.grid, c.name);
-        EXPECT_EQ(writer.nextFrame(*c.grid), "") << c.name << ", then unchanged";
-    }
-}
-
-// Frames of a changing picture replayed on a terminal always leave it showing
-// the latest grid, even when something writes in other colours between them,
-// and a frame writes exactly the cells that changed.
-TEST(BrailleFrameWriter, ReplayedFramesReproduceEveryGrid) {
-    const TerminalSize size{90, 30};
-    BrailleFrameWriter writer;
-    TerminalModel terminal(size.cols, size.rows);
-    auto page = blankPage();
-    CellGrid previous;
-    for (int frame = 0; frame < 12; ++frame) {
-        // Points come and go, and change colour, from frame to frame.
-        for (int i = 0; i < 60; ++i) {
-            const int x = (i * 41 + frame * 13) % ScreenWidth;
-            const int y = (i * 29 + frame * 7) % ScreenHeight;
-            setPixel(*page, x, y, (frame + i) % 4 == 0 ? 0 : 1 + (i + frame) % 15);
-        }
-        const CellGrid grid = renderBraillePicture(*page, size);
-        const std::string bytes = writer.nextFrame(grid);
-        const int before = terminal.glyphsWritten();
-        terminal.feed(bytes);
-        const std::string when = "frame " + std::to_string(frame);
-        expectShows(terminal, grid, when);
-        if (frame > 0) {
-            int changed = 0;
-            for (std::size_t i = 0; i < grid.cells.size(); ++i) changed += grid.cells[i] != previous.cells[i];
-            EXPECT_EQ(terminal.glyphsWritten() - before, changed) << when;
-            EXPECT_EQ(bytes.find("\x1b[2J"), std::string::npos) << when;
-        }
-        previous = grid;
-        terminal.feed("\x1b[0m\x1b[33m");
     }
 }
 

@@ -16,6 +16,7 @@
 #include <string_view>
 
 #include "neutral/braille_picture.h"
+#include "neutral/terminal_frame_writer.h"
 #include "png/png_pages.h"
 
 namespace {

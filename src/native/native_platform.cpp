@@ -56,8 +56,8 @@ bool NativePlatform::enterGraphics() {
     // program runs in; else no graphics mode at all.
     std::string why;
     picture_ = SdlPicture::open(why);
-    if (!picture_) picture_ = TerminalPicture::open(modes_);
-    if (!picture_) diagnostics_.push_back(why + "; standard output is not a terminal either");
+    if (!picture_) picture_ = TerminalPicture::open(modes_, why);
+    if (!picture_) diagnostics_.push_back(why);
     return picture_ != nullptr;
 }
 

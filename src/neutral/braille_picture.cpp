@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <array>
 #include <bit>
-#include <charconv>
 #include <cstring>
 #include <string_view>
 
@@ -39,14 +38,14 @@ void fillSpans(int source, int dots, SourceSpan* spans) {
     }
 }
 
+// The text's cells become the grid's area, on the middle row.
 void placeText(CellGrid& grid, std::string_view text) {
     const int length = static_cast<int>(text.size());
-    const int row = (grid.rows - 1) / 2;
-    const int left = (grid.cols - length) / 2;
+    grid.area = {(grid.cols - length) / 2, (grid.rows - 1) / 2, length, 1};
+    grid.cells.assign(text.size(), TerminalCell{});
     for (int i = 0; i < length; ++i) {
         if (text[i] == ' ') continue;  // blanks stay the colour-0 blank
-        auto& cell = grid.cells[static_cast<std::size_t>(row) * grid.cols + left + i];
-        cell = {static_cast<char32_t>(text[i]), TooSmallMessageColour};
+        grid.cells[static_cast<std::size_t>(i)] = {static_cast<char32_t>(text[i]), TooSmallMessageColour};
     }
 }
 
@@ -99,7 +98,9 @@ void drawPicture(const Page& page, CellRect picture, CellGrid& grid) {
     invertSpans(colSpans, dotCols, ScreenWidth, dotsOfCol);
     invertSpans(rowSpans, dotRows, ScreenHeight, dotsOfRow);
 
-    TerminalCell* origin = &grid.cells[static_cast<std::size_t>(picture.top) * grid.cols + picture.left];
+    grid.area = picture;
+    grid.cells.assign(static_cast<std::size_t>(picture.cols) * picture.rows, TerminalCell{});
+    TerminalCell* origin = grid.cells.data();
     bool anyMixed = false;
     // The page is mostly black, so it is searched eight pixels at a time and
     // only its lit pixels are visited.
@@ -121,7 +122,7 @@ void drawPicture(const Page& page, CellRect picture, CellGrid& grid) {
                 if (colour == 0) continue;
                 for (int dy = dotsOfRow[y].begin; dy < dotsOfRow[y].end; ++dy) {
                     for (int dx = dotsOfCol[x].begin; dx < dotsOfCol[x].end; ++dx) {
-                        TerminalCell& cell = origin[static_cast<std::size_t>(dy / 4) * grid.cols + dx / 2];
+                        TerminalCell& cell = origin[static_cast<std::size_t>(dy / 4) * picture.cols + dx / 2];
                         if (cell.glyph == U' ') {
                             cell = {BrailleBlank, colour};
                         } else if ((cell.colour & 15) != colour) {
@@ -137,57 +138,13 @@ void drawPicture(const Page& page, CellRect picture, CellGrid& grid) {
     if (!anyMixed) return;
     for (int cy = 0; cy < picture.rows; ++cy) {
         for (int cx = 0; cx < picture.cols; ++cx) {
-            TerminalCell& cell = origin[static_cast<std::size_t>(cy) * grid.cols + cx];
+            TerminalCell& cell = origin[static_cast<std::size_t>(cy) * picture.cols + cx];
             if (cell.colour & MixedColours) cell.colour = mostFrequentColour(page, colSpans, rowSpans, cx, cy);
         }
     }
 }
 
-void appendNumber(std::string& out, int value) {
-    char digits[12];
-    const auto result = std::to_chars(digits, digits + sizeof digits, value);
-    out.append(digits, result.ptr);
-}
-
-void appendCursorTo(std::string& out, int col, int row) {
-    out += "\x1b[";
-    appendNumber(out, row + 1);
-    out += ';';
-    appendNumber(out, col + 1);
-    out += 'H';
-}
-
-void appendForeground(std::string& out, int colour) {
-    out += "\x1b[";
-    appendNumber(out, sgrForeground(colour));
-    out += 'm';
-}
-
-
-constexpr std::string_view BeginSynchronized = "\x1b[?2026h";
-constexpr std::string_view EndSynchronized = "\x1b[?2026l";
-constexpr std::string_view BlackBackground = "\x1b[40m";
-constexpr std::string_view ClearScreen = "\x1b[2J";
-
 }  // namespace
-
-void appendUtf8(std::string& out, char32_t c) {
-    if (c < 0x80) {
-        out += static_cast<char>(c);
-    } else if (c < 0x800) {
-        out += static_cast<char>(0xC0 | (c >> 6));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        out += static_cast<char>(0xE0 | (c >> 12));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (c >> 18));
-        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-}
 
 std::optional<CellRect> fitTerminalPicture(TerminalSize terminal) {
     if (terminal.cols < SmallestPictureCols || terminal.rows < SmallestPictureRows) return std::nullopt;
@@ -203,7 +160,8 @@ std::optional<CellRect> fitTerminalPicture(TerminalSize terminal) {
 void renderBraillePicture(const Page& page, TerminalSize terminal, CellGrid& grid) {
     grid.cols = std::max(terminal.cols, 0);
     grid.rows = std::max(terminal.rows, 0);
-    grid.cells.assign(static_cast<std::size_t>(grid.cols) * grid.rows, TerminalCell{});
+    grid.area = {};
+    grid.cells.clear();  // keeps its storage for the next refresh
 
     if (const auto picture = fitTerminalPicture(terminal)) {
         drawPicture(page, *picture, grid);
@@ -222,44 +180,6 @@ CellGrid renderBraillePicture(const Page& page, TerminalSize terminal) {
     CellGrid grid;
     renderBraillePicture(page, terminal, grid);
     return grid;
-}
-
-std::string BrailleFrameWriter::nextFrame(const CellGrid& grid) {
-    const bool full = fullRedraw_ || grid.cols != shown_.cols || grid.rows != shown_.rows;
-    if (!full && grid.cells == shown_.cells) return {};
-
-    std::string out;
-    out.reserve(full ? grid.cells.size() * 2 + 64 : 1024);
-    out += BeginSynchronized;
-    out += BlackBackground;
-    if (full) out += ClearScreen;
-
-    int foreground = -1;  // unknown at the start of every frame
-    int cursorCol = -1;
-    int cursorRow = -1;
-    for (int row = 0; row < grid.rows; ++row) {
-        for (int col = 0; col < grid.cols; ++col) {
-            const TerminalCell& cell = grid.at(col, row);
-            if (!full && cell == shown_.at(col, row)) continue;
-            if (row != cursorRow || col != cursorCol) appendCursorTo(out, col, row);
-            // A blank shows only the background, so it needs no foreground.
-            if (cell.glyph != U' ' && cell.colour != foreground) {
-                appendForeground(out, cell.colour);
-                foreground = cell.colour;
-            }
-            appendUtf8(out, cell.glyph);
-            // Every glyph here is one cell wide. After the last column the
-            // cursor waits at the margin, and the next cell, on a later row,
-            // moves it.
-            cursorRow = row;
-            cursorCol = col + 1;
-        }
-    }
-    out += EndSynchronized;
-
-    shown_ = grid;
-    fullRedraw_ = false;
-    return out;
 }
 
 }  // namespace rays

@@ -2,7 +2,6 @@
 
 #include <cstdint>
 #include <optional>
-#include <string>
 #include <vector>
 
 #include "seam/page.h"
@@ -21,8 +20,9 @@ namespace rays {
 // picture is made of never vanish.
 //
 // Two steps, both free of any terminal: renderBraillePicture turns a page and
-// a terminal size into a grid of cells, and BrailleFrameWriter turns a grid
-// into the bytes that bring the terminal from the last grid to this one.
+// a terminal size into a grid of cells, and BrailleFrameWriter
+// (terminal_frame_writer.h) turns a grid into the bytes that bring the
+// terminal from the last grid to this one.
 
 struct TerminalSize {
     int cols = 0;
@@ -73,12 +73,25 @@ struct TerminalCell {
     bool operator==(const TerminalCell&) const = default;
 };
 
+// The terminal's cells: the whole terminal is cols x rows, but only the
+// cells of `area` are held, the rest being blanks. A terminal may claim to be
+// 65535 cells square; what is drawn never exceeds the 160 x 60 picture.
 struct CellGrid {
     int cols = 0;
     int rows = 0;
-    std::vector<TerminalCell> cells;  // row by row from the top left
+    CellRect area;
+    std::vector<TerminalCell> cells;  // the area's, row by row from its top left
 
-    const TerminalCell& at(int col, int row) const { return cells[static_cast<std::size_t>(row) * cols + col]; }
+    static constexpr TerminalCell Blank{};
+
+    bool holds(int col, int row) const {
+        return col >= area.left && col < area.left + area.cols && row >= area.top && row < area.top + area.rows;
+    }
+    // Counted from the terminal's top left; a blank outside the area.
+    const TerminalCell& at(int col, int row) const {
+        if (!holds(col, row)) return Blank;
+        return cells[static_cast<std::size_t>(row - area.top) * area.cols + (col - area.left)];
+    }
     bool operator==(const CellGrid&) const = default;
 };
 
@@ -91,49 +104,12 @@ constexpr std::uint8_t brailleDotBit(int dotCol, int dotRow) {
     return static_cast<std::uint8_t>(1u << (dotRow + 3 * dotCol));
 }
 
-// The whole terminal: the fitted picture on black, or the too-small message.
-// A cell's glyph is U+2800 plus its set dots, its colour the most frequent
+// The whole terminal: the fitted picture on black, or the too-small message;
+// the grid's area is the picture's rectangle, or the message's. A cell's glyph is U+2800 plus its set dots, its colour the most frequent
 // non-black colour among the source pixels lit inside it (a tie goes to the
 // higher colour number, the brighter of a dark/light pair). The grid form
 // reuses the grid's storage, which matters once per refresh.
 void renderBraillePicture(const Page& page, TerminalSize terminal, CellGrid& grid);
 CellGrid renderBraillePicture(const Page& page, TerminalSize terminal);
-
-// The SGR foreground code of a colour number 0..15. The page's numbers are
-// CGA's (bit 0 blue, bit 1 green, bit 2 red, bit 3 intensity), ANSI's are
-// ordered red, green, blue, so the low bits swap: 9 light blue -> 94.
-constexpr int sgrForeground(int colour) {
-    const int ansi = ((colour & 1) << 2) | (colour & 2) | ((colour & 4) >> 2);
-    return ((colour & 8) ? 90 : 30) + ansi;
-}
-
-// Appends one character, UTF-8 encoded.
-void appendUtf8(std::string& out, char32_t c);
-
-// Keeps the grid last written and turns each new grid into one byte string:
-// only the cells that changed, each run of neighbouring changed cells behind
-// one cursor move (CUP), the foreground set only when it changes, all between
-// the synchronized-output brackets ESC[?2026h ... ESC[?2026l so a terminal
-// that knows them never shows half a frame. A frame with no change is the
-// empty string: nothing to write at all.
-//
-// Every frame sets the black background and its first foreground afresh
-// rather than trust what the terminal was left with, so text written between
-// frames cannot leak its colours into the picture. A full redraw (the first
-// frame, a grid of another size, or after forceFullRedraw) clears the
-// terminal and writes every cell, blanks included, on SGR 40, so the black
-// does not depend on how the terminal erases.
-class BrailleFrameWriter {
-public:
-    // For when the terminal no longer shows the last grid: after it was
-    // restored and re-entered, or a write of a frame failed part way.
-    void forceFullRedraw() { fullRedraw_ = true; }
-
-    std::string nextFrame(const CellGrid& grid);
-
-private:
-    CellGrid shown_;
-    bool fullRedraw_ = true;
-};
 
 }  // namespace rays

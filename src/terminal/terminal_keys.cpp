@@ -1,22 +1,49 @@
 #include "terminal/terminal_keys.h"
 
+#include <poll.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdint>
+
+#include "seam/program_end.h"
 
 namespace rays {
 
+void TerminalKeys::readOnce() {
+    const auto now = TerminalKeyDecoder::Clock::now();
+    pollfd input{STDIN_FILENO, POLLIN, 0};
+    const int ready = ::poll(&input, 1, 0);
+    if (ready == 1 && (input.revents & (POLLHUP | POLLERR | POLLNVAL)) && !(input.revents & POLLIN))
+        throw ProgramEnd{};
+    if (ready != 1) {
+        decoder_.tick(now);  // a lone Esc becomes a key once the terminal stays quiet
+        return;
+    }
+    std::uint8_t bytes[ReadChunk];
+    // VMIN 0 and VTIME 0: the read returns at once. Having been told there
+    // is input, finding none is the end of it.
+    const ssize_t got = ::read(STDIN_FILENO, bytes, sizeof bytes);
+    if (got > 0) {
+        decoder_.feed({bytes, static_cast<std::size_t>(got)}, now);
+    } else if (got == 0 || (errno != EINTR && errno != EAGAIN)) {
+        throw ProgramEnd{};
+    }
+}
+
 std::optional<KeyString> TerminalKeys::takeKey() {
     modes_.enterRaw();
-    std::uint8_t bytes[256];
-    const auto now = TerminalKeyDecoder::Clock::now();
-    // VMIN 0 and VTIME 0: the read returns at once, empty when nothing came.
-    const ssize_t got = ::read(STDIN_FILENO, bytes, sizeof bytes);
-    if (got > 0)
-        decoder_.feed({bytes, static_cast<std::size_t>(got)}, now);
-    else
-        decoder_.tick(now);  // a lone Esc becomes a key once the terminal stays quiet
-    return decoder_.takeKey();
+    if (auto key = decoder_.takeKey()) return key;
+    if (readThisRound_) {
+        // The round is over; the next one reads again.
+        readThisRound_ = false;
+        return std::nullopt;
+    }
+    readOnce();
+    readThisRound_ = true;
+    if (auto key = decoder_.takeKey()) return key;
+    readThisRound_ = false;
+    return std::nullopt;
 }
 
 }  // namespace rays

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "posix/signals.h"
+#include "posix/write_all.h"
 
 namespace rays {
 
@@ -16,19 +17,35 @@ volatile bool modesSaved = false;
 volatile bool modesChanged = false;
 const char* volatile enterSequence = "";
 const char* volatile leaveSequence = "";
+const char* volatile unsentBytes = nullptr;
+volatile std::size_t unsentLength = 0;
 
 void writeString(const char* bytes) {
-    if (bytes && *bytes) {
-        const ssize_t ignored = ::write(STDOUT_FILENO, bytes, std::strlen(bytes));
-        (void)ignored;
+    if (bytes && *bytes) writeAll(STDOUT_FILENO, {bytes, std::strlen(bytes)});
+}
+
+// The rest of a frame first, so that the leave sequence never lands in the
+// middle of one of its sequences or characters. A terminal that takes
+// nothing (nobody reads it) has its queued output thrown away instead: the
+// frames in it are stale, and the room lets the leave sequence in, to be seen
+// whenever the terminal is read again.
+void leaveScreen() {
+    const char* leave = leaveSequence;
+    const std::string_view rest(unsentBytes ? unsentBytes : "", unsentBytes ? unsentLength : 0);
+    unsentLength = 0;
+    if (!writeAll(STDOUT_FILENO, rest) || !writeAll(STDOUT_FILENO, {leave, std::strlen(leave)})) {
+        if (::isatty(STDOUT_FILENO) == 1) {
+            tcflush(STDOUT_FILENO, TCOFLUSH);
+            writeAll(STDOUT_FILENO, {leave, std::strlen(leave)});
+        }
     }
 }
 
 void restoreFromAnywhere() {
-    writeString(leaveSequence);
-    // Typed keys are dropped as TCSAFLUSH would, but without its wait for
-    // the output to drain, which a stalled terminal would make endless.
+    leaveScreen();
     if (modesSaved && modesChanged) {
+        // Not TCSAFLUSH, which first waits for the output to drain: for ever
+        // on a terminal nobody reads. Unread input is dropped all the same.
         tcflush(STDIN_FILENO, TCIFLUSH);
         tcsetattr(STDIN_FILENO, TCSANOW, &savedModes);
     }
@@ -72,6 +89,14 @@ void TerminalModes::restore() {
     setScreenSequences("", "");
     modesChanged = false;
     raw_ = false;
+}
+
+void TerminalModes::leave() { leaveScreen(); }
+
+void TerminalModes::setUnsentOutput(std::string_view bytes) {
+    unsentLength = 0;
+    unsentBytes = bytes.data();
+    unsentLength = bytes.size();
 }
 
 void TerminalModes::setScreenSequences(const char* enter, const char* leave) {

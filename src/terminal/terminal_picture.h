@@ -2,10 +2,14 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 
-#include "neutral/picture_backend.h"
 #include "neutral/braille_picture.h"
+#include "neutral/frame_sender.h"
+#include "neutral/picture_backend.h"
+#include "terminal/terminal_capabilities.h"
 #include "terminal/terminal_modes.h"
+#include "terminal/terminal_output.h"
 
 namespace rays {
 
@@ -16,12 +20,15 @@ namespace rays {
 // terminal in raw mode; leaving puts all of it back. A changed page is drawn
 // at most about 60 times a second, and each refresh is one write of just the
 // cells that changed, inside synchronized-output brackets so the terminal
-// never shows half a frame. A resize re-fits the picture at once, and so does
-// coming back from a stop (SIGTSTP, SIGCONT).
+// never shows half a frame. Writes never wait: a terminal that is slow or not
+// read at all gets the rest of its frame when it has room again, and the
+// frames in between are dropped. A resize re-fits the picture at once, and
+// so does coming back from a stop (SIGTSTP, SIGCONT).
 class TerminalPicture final : public PictureBackend {
 public:
-    // Null when standard output is not a terminal.
-    static std::unique_ptr<TerminalPicture> open(TerminalModes& modes);
+    // Null, with the reason appended to `why`, when standard output is not a
+    // terminal or not one that can show the picture.
+    static std::unique_ptr<TerminalPicture> open(TerminalModes& modes, std::string& why);
     ~TerminalPicture() override;
 
     void show(const Page& visible) override;
@@ -32,17 +39,31 @@ public:
         return visible_ ? pacing_.nextDue() : std::nullopt;
     }
 
-private:
-    explicit TerminalPicture(TerminalModes& modes) : modes_(modes) {}
-    TerminalSize currentSize() const;
-    // False when the terminal already shows the page: nothing was written.
-    bool refresh();
+    // Shows `text` as the terminal's title (OSC 2), where the terminal can
+    // put its own title back at the end (xterm's title stack); elsewhere it
+    // does nothing. Control characters are left out.
+    void setTitle(std::string_view text);
 
-    TerminalModes& modes_;
+private:
+    explicit TerminalPicture(TerminalCapabilities capabilities)
+        : capabilities_(capabilities), sender_(capabilities.colours) {}
+    TerminalSize currentSize() const;
+    // False when the terminal already showed the page: nothing was written.
+    bool refresh();
+    // Writes what the terminal takes of the title's unsent rest.
+    void sendTitleRest();
+    // The part of a frame or of the title the terminal has not taken yet.
+    std::string_view unsent() const;
+
+    TerminalCapabilities capabilities_;
+    TerminalOutput output_;
     TerminalSize size_{0, 0};
     CellGrid grid_;
-    BrailleFrameWriter writer_;
+    FrameSender sender_;
     const Page* visible_ = nullptr;
+    std::string title_;             // the OSC 2 sequence last begun, empty when none was set
+    std::string wantedTitle_;       // set, and not yet begun
+    std::string_view titleUnsent_;  // inside title_; never while a frame is part way out
     RefreshPacing pacing_{std::chrono::microseconds(16667)};
 };
 

@@ -59,19 +59,27 @@ class Screen:
 
     def __init__(self, raw):
         self.cells = []
+        self.bold = []  # per cell, beside cells
         fg = bg = None
+        bold = False
         for line in raw.split("\n")[:-1]:
             row = []
+            bold_row = []
             i = 0
             while i < len(line):
                 if line.startswith("\x1b[", i):
                     end = line.index("m", i)
-                    fg, bg = self._apply_sgr(line[i + 2:end], fg, bg)
+                    params = line[i + 2:end]
+                    fg, bg = self._apply_sgr(params, fg, bg)
+                    for code in (int(p) if p else 0 for p in params.split(";")):
+                        bold = True if code == 1 else False if code in (0, 22) else bold
                     i = end + 1
                 else:
                     row.append((line[i], fg, bg))
+                    bold_row.append(bold)
                     i += 1
             self.cells.append(row)
+            self.bold.append(bold_row)
         # What `capture-pane -p` prints and braille-expect writes.
         self.text = "".join("".join(c[0] for c in row).rstrip(" ") + "\n" for row in self.cells)
 
@@ -118,7 +126,7 @@ def describe_difference(expected, actual):
 class Pane:
     """One run of the program in a tmux session of its own."""
 
-    def __init__(self, test, name, cols, rows, stdin_bytes=None):
+    def __init__(self, test, name, cols, rows, stdin_bytes=None, env=None):
         self.test = test
         self.name = name
         self.dir = os.path.join(test.work_dir, name)
@@ -129,6 +137,9 @@ class Pane:
             with open(stdin_file, "wb") as f:
                 f.write(stdin_bytes)
             command += ["--stdin-file", stdin_file]
+        if env:
+            # env execs the program in its place: the wrapper's child is still it.
+            command += ["/usr/bin/env", *(f"{k}={v}" for k, v in env.items())]
         command.append(test.rays_bin)
         test.tmux("new-session", "-d", "-s", name, "-x", str(cols), "-y", str(rows), "--", *command)
         pid_text = wait_until(lambda: self.read("pid"), COMMAND_TIMEOUT)
@@ -231,9 +242,9 @@ class TerminalPictureTest(unittest.TestCase):
             self.fail(f"tmux {' '.join(args)} failed: {result.stderr.decode(errors='replace')}")
         return result.stdout.decode("utf-8", errors="replace")
 
-    def start(self, cols=200, rows=70, stdin_bytes=None):
+    def start(self, cols=200, rows=70, stdin_bytes=None, env=None):
         type(self).sessions += 1
-        pane = Pane(self, f"s{self.sessions}", cols, rows, stdin_bytes)
+        pane = Pane(self, f"s{self.sessions}", cols, rows, stdin_bytes, env)
         self.panes.append(pane)
         return pane
 
@@ -292,7 +303,13 @@ class TerminalPictureTest(unittest.TestCase):
         self.assertEqual(len(screen.cells), rows)
         wrong = []
         for y, row in enumerate(screen.cells):
-            self.assertEqual(len(row), cols, f"row {y + 1} has {len(row)} cells")
+            # A full redraw clears the screen to black and writes only the
+            # lit cells; capture-pane leaves out the cleared cells after a
+            # row's last written one (those before it show the clear's black).
+            self.assertLessEqual(len(row), cols, f"row {y + 1} has {len(row)} cells")
+            for x in range(len(row), cols):
+                if colours[y][x] != "0":
+                    wrong.append(f"({x + 1},{y + 1}) missing, want colour {colours[y][x]}")
             for x, (glyph, fg, bg) in enumerate(row):
                 want_fg = sgr_foreground(int(colours[y][x], 16)) if glyph != " " else fg
                 if bg != 40 or fg != want_fg:
@@ -428,6 +445,30 @@ class TerminalPictureTest(unittest.TestCase):
         self.assertNotEqual(pane.tty_modes(), pane.read("stty_before"), "raw mode not taken again")
         pane.keys("Escape")
         self.assert_ended_cleanly(pane, 40)
+
+    def test_fewer_colours_show_the_same_picture(self):
+        # Eight colours: bright ones bold on their dark counterpart. No colour
+        # at all: the terminal's own, not even the black background.
+        for name, env in [("TERM=xterm", {"TERM": "xterm"}), ("NO_COLOR=1", {"NO_COLOR": "1"})]:
+            with self.subTest(scenario=name):
+                pane = self.start(100, 40, env=env)
+                page, screen = self.wait_for_picture(pane, 100, 40)
+                colours = self.expected(page, 100, 40)[1]
+                wrong = []
+                for y, row in enumerate(screen.cells):
+                    for x, (glyph, fg, bg) in enumerate(row):
+                        if glyph == " ":
+                            continue
+                        colour = int(colours[y][x], 16)
+                        if "NO_COLOR" in env:
+                            want = (None, None, False)
+                        else:
+                            want = (sgr_foreground(colour & 7), 40, colour >= 8)
+                        if (fg, bg, screen.bold[y][x]) != want:
+                            wrong.append(f"({x + 1},{y + 1}) fg {fg} bg {bg} bold {screen.bold[y][x]}, want {want}")
+                self.assertFalse(wrong, f"{name}: {len(wrong)} cells wrong, e.g. " + "; ".join(wrong[:5]))
+                pane.keys("Escape")
+                self.assert_ended_cleanly(pane, 40)
 
     def test_redirected_input_ends_the_program(self):
         # Enter, then the end of input; and the end of input alone.

@@ -1,0 +1,53 @@
+#include "terminal/terminal_capabilities.h"
+
+#include <unistd.h>
+
+#include <cstdlib>
+
+// Last: term.h defines many lower-case macros (lines, columns, ...).
+#include <curses.h>
+#include <term.h>
+
+namespace rays {
+
+namespace {
+
+bool hasString(const char* capability) {
+    const char* value = tigetstr(capability);
+    return value != nullptr && value != reinterpret_cast<const char*>(-1);
+}
+
+}  // namespace
+
+std::optional<TerminalCapabilities> readTerminalCapabilities(std::string& why) {
+    const char* term = std::getenv("TERM");
+    if (term == nullptr || *term == '\0') {
+        why = "TERM is not set, so the terminal's abilities are unknown";
+        return std::nullopt;
+    }
+    int error = 0;
+    if (setupterm(term, STDOUT_FILENO, &error) != OK) {
+        why = error == 0 ? std::string("the terminal type TERM=") + term + " is not in the terminfo database"
+                         : std::string("no terminfo database to look up TERM=") + term;
+        return std::nullopt;
+    }
+    const bool addressable = hasString("cup");
+    const int colours = tigetnum("colors");
+    const bool titleStack = tigetflag("XT") > 0;
+    del_curterm(cur_term);
+    if (!addressable) {
+        why = std::string("the terminal TERM=") + term + " cannot move its cursor";
+        return std::nullopt;
+    }
+    TerminalCapabilities capabilities;
+    capabilities.titleStack = titleStack;
+    const char* noColour = std::getenv("NO_COLOR");
+    if ((noColour != nullptr && *noColour != '\0') || colours < 8) {
+        capabilities.colours = TerminalColours::None;
+    } else {
+        capabilities.colours = colours >= 16 ? TerminalColours::Sixteen : TerminalColours::Eight;
+    }
+    return capabilities;
+}
+
+}  // namespace rays

@@ -1,0 +1,146 @@
+#include "neutral/frame_sender.h"
+
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "terminal_model.h"
+
+namespace rays {
+namespace {
+
+using test::expectShows;
+using test::TerminalModel;
+
+// A terminal whose every write takes a scripted number of bytes (all of them
+// once the script is used up), or fails; whatever it takes reaches a model
+// terminal behind it.
+class ScriptedSink final : public TerminalSink {
+public:
+    static constexpr long Fail = -1;
+    static constexpr long All = -2;
+
+    ScriptedSink(int cols, int rows) : terminal(cols, rows) {}
+
+    std::optional<std::size_t> writeNow(std::string_view bytes) override {
+        long room = All;
+        if (!script.empty()) {
+            room = script.front();
+            script.pop_front();
+        }
+        if (room == Fail) return std::nullopt;
+        const std::size_t taken = room == All ? bytes.size() : std::min(bytes.size(), static_cast<std::size_t>(room));
+        terminal.feed(bytes.substr(0, taken));
+        received.append(bytes.substr(0, taken));
+        return taken;
+    }
+
+    std::deque<long> script;
+    TerminalModel terminal;
+    std::string received;
+};
+
+// A grid of the picture with a few points that move with `step`.
+CellGrid frameGrid(int step, TerminalSize size) {
+    auto page = std::make_unique<Page>(Page{});
+    for (int i = 0; i < 80; ++i) (*page)[((i * 41 + step * 13) % ScreenHeight) * ScreenWidth + (i * 67 + step * 7) % ScreenWidth] = 9;
+    return renderBraillePicture(*page, size);
+}
+
+const char* describe(FrameSent sent) {
+    switch (sent) {
+        case FrameSent::Nothing: return "Nothing";
+        case FrameSent::Whole: return "Whole";
+        case FrameSent::Partly: return "Partly";
+        case FrameSent::Dropped: return "Dropped";
+        case FrameSent::Failed: return "Failed";
+    }
+    return "?";
+}
+
+// Each case scripts what the terminal takes, write by write, while grids 0,
+// 1, 2, ... are sent one after another; once the script is used up the
+// terminal takes everything, and a last send of the newest grid must leave
+// it showing exactly that grid.
+TEST(FrameSender, TerminalEndsShowingTheNewestGridWhateverItTook) {
+    const TerminalSize size{80, 24};
+    constexpr long Fail = ScriptedSink::Fail;
+    struct Case {
+        const char* name;
+        std::vector<long> takes;                  // per write
+        std::vector<FrameSent> expected;          // per send, grids 0, 1, ...
+        bool fullRedrawAtTheEnd;                  // the last frame clears the screen
+    };
+    const Case cases[] = {
+        {"all taken", {}, {FrameSent::Whole, FrameSent::Whole, FrameSent::Whole}, false},
+        {"a failed write forces a full redraw",
+         {Fail},
+         {FrameSent::Failed, FrameSent::Whole},
+         true},
+        {"a failed write after a good frame forces a full redraw",
+         {ScriptedSink::All, Fail},
+         {FrameSent::Whole, FrameSent::Failed, FrameSent::Whole},
+         true},
+        {"a short write: the rest goes out first, newer grids are dropped meanwhile",
+         {ScriptedSink::All, 100, 0, 0, 50},
+         {FrameSent::Whole, FrameSent::Partly, FrameSent::Dropped, FrameSent::Dropped, FrameSent::Dropped,
+          FrameSent::Whole},
+         false},
+        {"a short write whose rest then fails",
+         {ScriptedSink::All, 100, Fail},
+         {FrameSent::Whole, FrameSent::Partly, FrameSent::Failed, FrameSent::Whole},
+         true},
+        {"a terminal that took nothing of a frame",
+         {ScriptedSink::All, 0, 0},
+         {FrameSent::Whole, FrameSent::Partly, FrameSent::Dropped, FrameSent::Whole},
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScriptedSink sink(size.cols, size.rows);
+        sink.script.assign(c.takes.begin(), c.takes.end());
+        FrameSender sender;
+        CellGrid grid;
+        std::size_t lastFrameStart = 0;
+        for (std::size_t step = 0; step < c.expected.size(); ++step) {
+            grid = frameGrid(static_cast<int>(step), size);
+            lastFrameStart = sink.received.size();
+            const FrameSent sent = sender.send(grid, sink);
+            EXPECT_EQ(sent, c.expected[step]) << c.name << ", send " << step << ": expected "
+                                              << describe(c.expected[step]) << ", got " << describe(sent);
+        }
+        EXPECT_TRUE(sender.unsent().empty()) << c.name;
+        EXPECT_EQ(sender.send(grid, sink), FrameSent::Nothing) << c.name << ": nothing left to send";
+        expectShows(sink.terminal, grid, c.name);
+        const bool cleared = sink.received.find("\x1b[2J", lastFrameStart) != std::string::npos;
+        EXPECT_EQ(cleared, c.fullRedrawAtTheEnd) << c.name;
+    }
+}
+
+// A resize while a frame is part way out: the rest goes out first, then the
+// full redraw at the new size, so the terminal never gets a new frame in the
+// middle of an old one's sequence.
+TEST(FrameSender, FullRedrawWaitsForTheRestOfTheLastFrame) {
+    const TerminalSize small{80, 24};
+    ScriptedSink sink(small.cols, small.rows);
+    sink.script = {ScriptedSink::All, 37, 0};
+    FrameSender sender;
+    ASSERT_EQ(sender.send(frameGrid(0, small), sink), FrameSent::Whole);
+    ASSERT_EQ(sender.send(frameGrid(1, small), sink), FrameSent::Partly);
+    const std::string rest(sender.unsent());
+    sender.forceFullRedraw();
+    const CellGrid resized = frameGrid(2, small);
+    EXPECT_EQ(sender.send(resized, sink), FrameSent::Dropped);
+    const std::size_t before = sink.received.size();
+    EXPECT_EQ(sender.send(resized, sink), FrameSent::Whole);
+    const std::string sent = sink.received.substr(before);
+    EXPECT_TRUE(sent.starts_with(rest)) << "the rest of the last frame did not go first";
+    EXPECT_NE(sent.find("\x1b[2J", rest.size()), std::string::npos) << "no full redraw after it";
+    expectShows(sink.terminal, resized, "after the resize");
+}
+
+}  // namespace
+}  // namespace rays
