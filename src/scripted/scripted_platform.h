@@ -40,6 +40,7 @@ public:
     std::vector<std::uint64_t> shownPageHashes;  // when recordShownPages
     std::vector<Poll> polls;
     std::uint64_t steps = 0;  // waits for a 1 ms deadline or more
+    std::vector<float> frameDelays;  // every frameDelayChanged, in order
 
     static std::uint64_t hashPage(const Page& page) {
         Fnv1a64 hash;
@@ -89,6 +90,7 @@ public:
         }
     }
     bool interactive() override { return isInteractive; }
+    void frameDelayChanged(float frameDelay) override { frameDelays.push_back(frameDelay); }
 
 private:
     Clock::time_point clock_{};
