@@ -30,7 +30,7 @@ BENCHMARK(BM_scalePageIntoWindow)->Args({960, 720})->Args({1920, 1080})->Args({3
 // A start-speed frame's countdown, 23 steps, on the real clock: the wall
 // time it takes is the frame period less the page copy and the two polls.
 void BM_countdown23Steps(benchmark::State& state) {
-    NativePlatform platform;
+    NativePlatform platform(NativeOptions{}, takeStandardInput());
     for (auto _ : state) countDown(platform, 23);
 }
 BENCHMARK(BM_countdown23Steps)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(100);

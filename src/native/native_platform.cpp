@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include "native/frame_delay_title.h"
 #include "posix/signals.h"
 #include "posix/write_all.h"
 #include "sdl/sdl_picture.h"
@@ -28,9 +29,10 @@ void sleepUntil(Platform::Clock::time_point wake) {
 }
 }  // namespace
 
-NativePlatform::NativePlatform() {
+NativePlatform::NativePlatform(const NativeOptions& options, StandardInput input)
+    : options_(options) {
     installEndSignalHandlers();
-    if (::isatty(STDIN_FILENO) != 1) redirected_ = std::make_unique<RedirectedKeys>();
+    if (input == StandardInput::KeyScript) redirected_ = std::make_unique<RedirectedKeys>();
 }
 
 NativePlatform::~NativePlatform() {
@@ -42,13 +44,30 @@ void NativePlatform::writeText(std::string_view text) { text_.write(text); }
 void NativePlatform::clearText() { text_.clear(); }
 
 bool NativePlatform::enterGraphics() {
+    drawing_ = openPicture();
+    return drawing_;
+}
+
+bool NativePlatform::openPicture() {
     // A window when a graphical display can show one; else the terminal the
     // program runs in; else no graphics mode at all.
     std::string why;
-    picture_ = SdlPicture::open(why);
-    if (!picture_) picture_ = TerminalPicture::open(modes_);
-    if (!picture_) diagnostics_.push_back(why + "; standard output is not a terminal either");
-    return picture_ != nullptr;
+    if (options_.screen != NativeOptions::Screen::TerminalOnly) {
+        // TODO(window options): pass WindowOptions{options_.startMode, options_.scaling} here.
+        picture_ = SdlPicture::open(why);
+        if (picture_) return true;
+        if (options_.screen == NativeOptions::Screen::WindowOnly) {
+            diagnostics_.push_back(why);
+            return false;
+        }
+    }
+    picture_ = TerminalPicture::open(modes_);
+    if (picture_) return true;
+    if (options_.screen == NativeOptions::Screen::TerminalOnly)
+        diagnostics_.push_back("standard output is not a terminal");
+    else
+        diagnostics_.push_back(why + "; standard output is not a terminal either");
+    return false;
 }
 
 void NativePlatform::showPage(const Page& visible) {
@@ -57,6 +76,7 @@ void NativePlatform::showPage(const Page& visible) {
 
 void NativePlatform::leaveGraphics() {
     ended_ = true;
+    drawing_ = false;
     picture_.reset();
     modes_.restore();
     text_.clear();
@@ -86,8 +106,15 @@ void NativePlatform::collectKeys(PumpContext context) {
     }
 }
 
+void NativePlatform::pauseWhileDrawing() {
+    // The pause comes before the poll, so Enter typed during it cuts the
+    // drawing short at once.
+    if (drawing_ && options_.drawDelay.count() > 0) waitUntil(Clock::now() + options_.drawDelay);
+}
+
 KeyString NativePlatform::takeKey() {
     endIfSignalled();
+    pauseWhileDrawing();
     if (redirected_)
         return redirected_->takeKey([this] { pumpPicture(PumpContext::Waiting); }, IdleSleep);
     collectKeys(PumpContext::Working);
@@ -119,5 +146,14 @@ void NativePlatform::waitUntil(Clock::time_point deadline) {
 bool NativePlatform::interactive() {
     return ::isatty(STDIN_FILENO) == 1 && ::isatty(STDOUT_FILENO) == 1;
 }
+
+void NativePlatform::frameDelayChanged(float frameDelay) {
+    // The animation calls this first as it starts: the drawing is over.
+    drawing_ = false;
+    title_ = frameDelayTitle(frameDelay);
+    // TODO(titles): picture_->setTitle(title_) once both back ends have setTitle.
+}
+
+int NativePlatform::endSignal() const { return rays::endSignal(); }
 
 }  // namespace rays

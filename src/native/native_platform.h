@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "native/native_options.h"
+#include "native/standard_streams.h"
 #include "neutral/key_arrival.h"
 #include "neutral/picture_backend.h"
 #include "native/redirected_keys.h"
@@ -16,12 +18,12 @@ namespace rays {
 
 // The platform of a real Linux machine. The character screen is standard
 // output. The picture goes to a desktop window when a graphical display can
-// show one, else into the terminal on standard output. Keys come from
-// redirected standard input when there is one, else from the window, else
-// from the terminal.
+// show one, else into the terminal on standard output, unless the options ask
+// for one of them alone. Keys come from standard input when it is a key script
+// (see takeStandardInput), else from the window, else from the terminal.
 class NativePlatform final : public Platform {
 public:
-    NativePlatform();
+    NativePlatform(const NativeOptions& options, StandardInput input);
     ~NativePlatform() override;
 
     void writeText(std::string_view text) override;
@@ -33,8 +35,15 @@ public:
     Clock::time_point now() override { return Clock::now(); }
     void waitUntil(Clock::time_point deadline) override;
     bool interactive() override;
+    void frameDelayChanged(float frameDelay) override;
+
+    // The end signal (SIGINT, SIGTERM, SIGHUP) that ended the program, or 0.
+    int endSignal() const;
 
 private:
+    bool openPicture();
+    // The drawing's pause after each bar, when the options ask for one.
+    void pauseWhileDrawing();
     void endIfSignalled();
     void pumpPicture(PumpContext context);
     // Handles the picture's events and hands the keys typed since the last
@@ -42,6 +51,7 @@ private:
     void collectKeys(PumpContext context);
     Clock::duration longestSleep() const;
 
+    NativeOptions options_;
     TerminalModes modes_;
     TextScreen text_;
     std::unique_ptr<RedirectedKeys> redirected_;  // when standard input is not a terminal
@@ -52,6 +62,8 @@ private:
     // the screen has been blanked for the last time, so they stay readable.
     std::vector<std::string> diagnostics_;
     Clock::time_point lastPump_{};
+    bool drawing_ = false;  // graphics entered, the animation not yet started
+    std::string title_;
     bool ended_ = false;
 };
 

@@ -8,13 +8,13 @@
 namespace rays {
 
 namespace {
-volatile std::sig_atomic_t endSignal = 0;
+volatile std::sig_atomic_t endSignalNumber = 0;
 volatile std::sig_atomic_t resumed = 0;
 SignalSafeAction crashRestorer = nullptr;
 SignalSafeAction leaveForStop = nullptr;
 SignalSafeAction reenterAfterStop = nullptr;
 
-extern "C" void noteEndSignal(int signal) { endSignal = signal; }
+extern "C" void noteEndSignal(int signal) { endSignalNumber = signal; }
 
 extern "C" void restoreAndDie(int signal) {
     if (crashRestorer) crashRestorer();
@@ -56,7 +56,9 @@ void installEndSignalHandlers() {
     for (int signal : {SIGTERM, SIGHUP, SIGINT}) installSignalHandler(signal, noteEndSignal);
 }
 
-bool endSignalReceived() { return endSignal != 0; }
+bool endSignalReceived() { return endSignalNumber != 0; }
+
+int endSignal() { return endSignalNumber; }
 
 void installCrashRestorer(SignalSafeAction restore) {
     crashRestorer = restore;

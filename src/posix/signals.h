@@ -14,6 +14,8 @@ void installSignalHandler(int signal, SignalHandler handler, int flags = 0);
 // sequence restores the window and the terminal.
 void installEndSignalHandlers();
 bool endSignalReceived();
+// The number of the end signal that arrived, 0 while none has.
+int endSignal();
 
 // Both callbacks run inside signal handlers and must be async-signal-safe.
 using SignalSafeAction = void (*)();
