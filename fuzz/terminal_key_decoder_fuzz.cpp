@@ -6,6 +6,8 @@
 // - every key is a valid key string: one byte (never 0, never DEL, never
 //   above 0x7F) or 0 followed by a scan code the decoder knows;
 // - no byte gives more than one key, so the queue is bounded by the input;
+// - every Esc comes from an ESC byte of its own: neither an Alt chord nor a
+//   terminal's string or sequence turns anything else into Esc;
 // - pending() and deadline() agree, and a silent poll at the deadline always
 //   leaves the decoder with nothing pending;
 // - without silent polls, where the reads split the bytes changes nothing:
@@ -104,6 +106,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     require(!timed.pending());
     drainInto(timed, timedKeys);
     require(timedKeys.size() <= allBytes.size());
+    const auto escBytes = std::count(allBytes.begin(), allBytes.end(), std::uint8_t{27});
+    require(std::count(timedKeys.begin(), timedKeys.end(), rays::keys::Esc) <= escBytes);
+    require(std::count(wholeKeys.begin(), wholeKeys.end(), rays::keys::Esc) <= escBytes);
 
     const std::uint8_t x = 'x';
     timed.feed(std::span(&x, 1), now + 1ms);

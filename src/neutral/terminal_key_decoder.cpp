@@ -7,6 +7,7 @@ namespace rays {
 namespace {
 
 constexpr std::uint8_t EscByte = 27;
+constexpr std::uint8_t BelByte = 7;
 constexpr std::uint8_t DelByte = 127;
 
 // Ctrl+@ on a PC keyboard gives ASCII 0 with scan code 3.
@@ -88,6 +89,8 @@ void TerminalKeyDecoder::feed(std::span<const std::uint8_t> bytes, Clock::time_p
         case State::ControlSequence:
         case State::SingleShift: sequence(byte); break;
         case State::LinuxFunctionKey: linuxFunctionKey(byte); break;
+        case State::ControlString: controlString(byte); break;
+        case State::ControlStringEscape: controlStringEscape(byte); break;
         case State::MouseReport:
             // The report's bytes are raw coordinates and may take any value.
             if (--mouseBytesLeft_ == 0) state_ = State::Ground;
@@ -119,6 +122,7 @@ std::optional<TerminalKeyDecoder::Clock::time_point> TerminalKeyDecoder::deadlin
 void TerminalKeyDecoder::ground(std::uint8_t byte) {
     if (byte == EscByte) {
         state_ = State::Escape;
+        altPrefix_ = false;
     } else if (byte == 0) {
         keys_.push_back(CtrlAt);
     } else if (byte == DelByte) {
@@ -133,11 +137,39 @@ void TerminalKeyDecoder::escape(std::uint8_t byte) {
         beginSequence(State::ControlSequence);
     } else if (byte == 'O') {
         beginSequence(State::SingleShift);
+    } else if (byte == ']' || byte == 'P' || byte == '_') {
+        state_ = State::ControlString;
+    } else if (byte == EscByte && !altPrefix_) {
+        altPrefix_ = true;  // the first ESC is Alt for whatever the second begins
+    } else if (byte == EscByte) {
+        keys_.push_back(keys::Esc);  // Alt+Esc; the third ESC begins afresh
+        altPrefix_ = false;
     } else {
-        keys_.push_back(keys::Esc);
+        state_ = State::Ground;  // Alt+key: dropped, see the header
+    }
+}
+
+void TerminalKeyDecoder::controlString(std::uint8_t byte) {
+    if (byte == BelByte) {
+        state_ = State::Ground;
+    } else if (byte == EscByte) {
+        state_ = State::ControlStringEscape;
+    } else if (byte < 0x20 || byte == DelByte) {
         state_ = State::Ground;
         ground(byte);
     }
+    // Anything else is the string's text, UTF-8 included, and is dropped.
+}
+
+void TerminalKeyDecoder::controlStringEscape(std::uint8_t byte) {
+    if (byte == '\\') {
+        state_ = State::Ground;  // ESC \ is the string terminator
+        return;
+    }
+    // Not a terminator: the string is abandoned and the ESC begins afresh.
+    state_ = State::Escape;
+    altPrefix_ = false;
+    escape(byte);
 }
 
 void TerminalKeyDecoder::beginSequence(State state) {
