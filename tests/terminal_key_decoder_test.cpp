@@ -278,6 +278,19 @@ TEST(LoneEsc, KeysBeforeItAreAvailableAtOnce) {
     EXPECT_TRUE(decoder.pending());
 }
 
+TEST(KeyQueue, AFloodKeepsItsFirstKeysAndTheLastOne) {
+    TerminalKeyDecoder decoder;
+    const std::string flood = repeat("ab", 500) + "\033[B";
+    decoder.feed(asBytes(flood), Start);
+    Keys expected;
+    for (std::size_t i = 0; i + 1 < TerminalKeyDecoder::MaxQueuedKeys; ++i)
+        expected.push_back(ch(i % 2 ? 'b' : 'a'));
+    expected.push_back(keys::Down);
+    EXPECT_EQ(describe(drain(decoder)), describe(expected));
+    decoder.feed(asBytes("c"), Start + 1ms);
+    EXPECT_EQ(describe(drain(decoder)), describe({ch('c')})) << "room again once taken";
+}
+
 TEST(StalledSequence, IsDroppedSoItCannotEatTheNextKey) {
     TerminalKeyDecoder decoder;
     decoder.feed(asBytes("\033["), Start);  // Alt+[

@@ -101,8 +101,13 @@ void TerminalKeyDecoder::feed(std::span<const std::uint8_t> bytes, Clock::time_p
 
 void TerminalKeyDecoder::tick(Clock::time_point now) {
     if (!pending() || now < lastByteTime_ + LoneEscWait) return;
-    if (state_ == State::Escape) keys_.push_back(keys::Esc);
+    if (state_ == State::Escape) push(keys::Esc);
     state_ = State::Ground;
+}
+
+void TerminalKeyDecoder::push(const KeyString& key) {
+    if (keys_.size() == MaxQueuedKeys) keys_.pop_back();
+    keys_.push_back(key);
 }
 
 std::optional<KeyString> TerminalKeyDecoder::takeKey() {
@@ -124,11 +129,11 @@ void TerminalKeyDecoder::ground(std::uint8_t byte) {
         state_ = State::Escape;
         altPrefix_ = false;
     } else if (byte == 0) {
-        keys_.push_back(CtrlAt);
+        push(CtrlAt);
     } else if (byte == DelByte) {
-        keys_.push_back(keys::Backspace);
+        push(keys::Backspace);
     } else if (byte < 0x80) {
-        keys_.push_back(KeyString::ordinary(byte));
+        push(KeyString::ordinary(byte));
     }
 }
 
@@ -142,7 +147,7 @@ void TerminalKeyDecoder::escape(std::uint8_t byte) {
     } else if (byte == EscByte && !altPrefix_) {
         altPrefix_ = true;  // the first ESC is Alt for whatever the second begins
     } else if (byte == EscByte) {
-        keys_.push_back(keys::Esc);  // Alt+Esc; the third ESC begins afresh
+        push(keys::Esc);  // Alt+Esc; the third ESC begins afresh
         altPrefix_ = false;
     } else {
         state_ = State::Ground;  // Alt+key: dropped, see the header
@@ -221,7 +226,7 @@ void TerminalKeyDecoder::sequence(std::uint8_t byte) {
     if (foreign_ || sequenceLength_ > MaxSequenceLength) return;
     const std::optional<KeyString> key =
         controlSequence ? controlSequenceKey(byte, firstParameter_) : singleShiftKey(byte);
-    if (key) keys_.push_back(*key);
+    if (key) push(*key);
 }
 
 void TerminalKeyDecoder::linuxFunctionKey(std::uint8_t byte) {
@@ -231,7 +236,7 @@ void TerminalKeyDecoder::linuxFunctionKey(std::uint8_t byte) {
         return;
     }
     state_ = State::Ground;
-    if (byte >= 'A' && byte <= 'E') keys_.push_back(extended(static_cast<std::uint8_t>(scan::F1 + byte - 'A')));
+    if (byte >= 'A' && byte <= 'E') push(extended(static_cast<std::uint8_t>(scan::F1 + byte - 'A')));
 }
 
 }  // namespace rays

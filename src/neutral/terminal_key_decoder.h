@@ -68,8 +68,14 @@ public:
     // decoder in one sequence and caps the parameter arithmetic.
     static constexpr std::size_t MaxSequenceLength = 32;
 
+    // Decoded keys waiting to be taken, at most; as many as the keyboard
+    // buffer they go on to. A key decoded beyond them takes the place of the
+    // newest, so a flood of pasted bytes costs no memory and the key typed
+    // after it still arrives.
+    static constexpr std::size_t MaxQueuedKeys = 15;
+
     // Decodes bytes read at `now`, appending finished keys to the queue in
-    // order. Bytes continue a pending sequence however late they come: only
+    // order (see MaxQueuedKeys). Bytes continue a pending sequence however late they come: only
     // tick() decides that the terminal fell silent.
     void feed(std::span<const std::uint8_t> bytes, Clock::time_point now);
 
@@ -107,6 +113,7 @@ private:
     void controlString(std::uint8_t byte);
     void controlStringEscape(std::uint8_t byte);
     void beginSequence(State state);
+    void push(const KeyString& key);
 
     std::deque<KeyString> keys_;
     State state_ = State::Ground;

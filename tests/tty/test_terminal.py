@@ -118,7 +118,7 @@ def describe_difference(expected, actual):
 class Pane:
     """One run of the program in a tmux session of its own."""
 
-    def __init__(self, test, name, cols, rows, stdin_bytes=None):
+    def __init__(self, test, name, cols, rows, stdin_bytes=None, stdin_null=False, args=()):
         self.test = test
         self.name = name
         self.dir = os.path.join(test.work_dir, name)
@@ -129,7 +129,9 @@ class Pane:
             with open(stdin_file, "wb") as f:
                 f.write(stdin_bytes)
             command += ["--stdin-file", stdin_file]
-        command.append(test.rays_bin)
+        if stdin_null:
+            command.append("--stdin-null")
+        command += [test.rays_bin, *args]
         test.tmux("new-session", "-d", "-s", name, "-x", str(cols), "-y", str(rows), "--", *command)
         pid_text = wait_until(lambda: self.read("pid"), COMMAND_TIMEOUT)
         test.assertIsNotNone(pid_text, f"the wrapper never started the program: {self.read('status')}")
@@ -181,7 +183,10 @@ class Pane:
         self.test.tmux("kill-session", "-t", self.name, check=False)
 
 
-class TerminalPictureTest(unittest.TestCase):
+class TerminalTestCase(unittest.TestCase):
+    """A private tmux server for the tests of one class, and the tools to
+    start the program in its panes and read them back."""
+
     @classmethod
     def setUpClass(cls):
         missing = [v for v in ("RAYS_BIN", "RAYS_SNAPSHOT_BIN", "RAYS_BRAILLE_EXPECT_BIN") if not os.environ.get(v)]
@@ -231,9 +236,9 @@ class TerminalPictureTest(unittest.TestCase):
             self.fail(f"tmux {' '.join(args)} failed: {result.stderr.decode(errors='replace')}")
         return result.stdout.decode("utf-8", errors="replace")
 
-    def start(self, cols=200, rows=70, stdin_bytes=None):
+    def start(self, cols=200, rows=70, stdin_bytes=None, stdin_null=False, args=()):
         type(self).sessions += 1
-        pane = Pane(self, f"s{self.sessions}", cols, rows, stdin_bytes)
+        pane = Pane(self, f"s{self.sessions}", cols, rows, stdin_bytes, stdin_null, args)
         self.panes.append(pane)
         return pane
 
@@ -299,13 +304,13 @@ class TerminalPictureTest(unittest.TestCase):
                     wrong.append(f"({x + 1},{y + 1}) {glyph!r} fg {fg} bg {bg}, want fg {want_fg} bg 40")
         self.assertFalse(wrong, f"{len(wrong)} cells in the wrong colours, e.g. " + "; ".join(wrong[:5]))
 
-    def assert_ended_cleanly(self, pane, rows):
-        status = wait_until(lambda: pane.read("status"), COMMAND_TIMEOUT)
-        self.assertEqual(status, "0", "the program did not end with status 0")
+    def assert_ended_cleanly(self, pane, rows, status="0"):
+        ended = wait_until(lambda: pane.read("status"), COMMAND_TIMEOUT)
+        self.assertEqual(ended, status, f"the program did not end with status {status}")
         self.assertEqual(pane.read("stty_after"), pane.read("stty_before"), "terminal modes not restored")
         self.assertEqual(pane.format("#{alternate_on} #{cursor_flag}"), "0 1",
                          "not back on the main screen with the cursor shown")
-        screen = self.wait_for_text(pane, "wrapper: ended with status 0\n" + "\n" * (rows - 1),
+        screen = self.wait_for_text(pane, f"wrapper: ended with status {status}\n" + "\n" * (rows - 1),
                                     "the main screen was not left blank")
         attributes = {(fg, bg) for row in screen.cells for _, fg, bg in row}
         self.assertEqual(attributes, {(None, None)}, "colours left set on the main screen")
@@ -331,8 +336,8 @@ class TerminalPictureTest(unittest.TestCase):
             pane.keys(key)
             time.sleep(delay / 1000 + 0.08)
 
-    # --- tests -------------------------------------------------------------
 
+class TerminalPictureTest(TerminalTestCase):
     def test_picture_fits_each_terminal_size(self):
         pane = self.start(200, 70)
         page, screen = self.wait_for_picture(pane, 200, 70)
@@ -399,12 +404,14 @@ class TerminalPictureTest(unittest.TestCase):
         self.assert_ended_cleanly(pane, 40)
 
     def test_end_signals_leave_the_terminal_as_found(self):
+        # Restored in full, then the status a shell gives a program the signal
+        # killed: 128 + its number.
         for sig in (signal.SIGTERM, signal.SIGHUP, signal.SIGINT):
             with self.subTest(signal=sig.name):
                 pane = self.start(100, 40)
                 self.wait_for_picture(pane, 100, 40)
                 os.kill(pane.pid, sig)
-                self.assert_ended_cleanly(pane, 40)
+                self.assert_ended_cleanly(pane, 40, status=str(128 + sig))
 
     def test_stop_from_outside_hands_back_the_terminal_until_continued(self):
         pane = self.start(100, 40)
