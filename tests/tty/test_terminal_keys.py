@@ -38,6 +38,15 @@ class TerminalKeysTestCase(TerminalTestCase):
     def status_of(self, pane):
         return pane.read("status")
 
+    def send(self, pane, key, what):
+        """Sends key to the pane; a pane that is gone fails with what became
+        of its program."""
+        result = self.tmux_command("send-keys", "-t", pane.name, key)
+        if result.returncode != 0:
+            self.fail(f"{what}: cannot send {key} to {pane.name}: "
+                      f"{result.stderr.decode(errors='replace').strip()}; its program's status "
+                      f"{self.status_of(pane)}, state {pane.process_state()}")
+
     def check_key_ends_parallel_runs(self, key, slow, runs, seed):
         """Like key_presses.check_key_ends_runs, with the runs side by side
         in panes of their own: each pane gets the key once, at a random moment
@@ -46,14 +55,14 @@ class TerminalKeysTestCase(TerminalTestCase):
         panes = [self.start_animating() for _ in range(runs)]
         delay = key_presses.START_DELAY_MS
         if slow:
-            for _ in range(5):
+            for press in range(1, 6):
                 for pane in panes:
-                    pane.keys("Left")
+                    self.send(pane, "Left", f"Left {press} of 5")
                 time.sleep(1.5 * delay / 1000 + 0.05)
                 delay *= 2
         for pane in panes:
             key_presses.random_moment_of_a_frame(delay, rng)
-            pane.keys(key)
+            self.send(pane, key, f"{key} at {delay} ms a frame")
         limit = delay / 1000 + 0.5 + 0.01 * runs
         ended = wait_until(lambda: all(self.status_of(p) for p in panes), limit)
         statuses = [self.status_of(p) for p in panes]
