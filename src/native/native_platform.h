@@ -54,7 +54,7 @@ private:
     NativeOptions options_;
     TerminalModes modes_;
     TextScreen text_;
-    std::unique_ptr<RedirectedKeys> redirected_;  // when standard input is not a terminal
+    std::unique_ptr<RedirectedKeys> redirected_;  // when standard input is a key script
     TerminalKeys terminalKeys_{modes_};
     std::unique_ptr<PictureBackend> picture_;
     KeyArrival arrival_;

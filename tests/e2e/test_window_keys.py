@@ -44,7 +44,7 @@ class WindowKeys(unittest.TestCase):
 
     def test_esc_ends_every_time(self):
         key_presses.check_key_ends_runs(self, self.start_ending_run, "Escape", self.slow,
-                                        key_presses.PRESSES // 2, SEED + 1)
+                                        key_presses.PRESSES, SEED + 1)
 
     def test_each_arrow_press_changes_the_speed_once(self):
         run, watch = self.start_run()
