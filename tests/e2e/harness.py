@@ -576,10 +576,11 @@ class WindowRun:
         self.status = None
 
     def find_window(self, timeout=10):
-        """Waits for the program's window, titled "rays", and returns its id."""
+        """Waits for the program's window, titled "rays" (during the animation
+        followed by its frame delay), and returns its id."""
         try:
             out = self.screen.xdotool("search", "--sync", "--onlyvisible", "--pid",
-                                      str(self.process.pid), "--name", "^rays$",
+                                      str(self.process.pid), "--name", "^rays( |$)",
                                       timeout=timeout)
         except subprocess.TimeoutExpired:
             raise HarnessError(f"no window of rays appeared within {timeout} s; "

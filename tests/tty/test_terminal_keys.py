@@ -195,5 +195,27 @@ class KeysThatAreNoEsc(TerminalKeysTestCase):
         self.assert_ended_cleanly(pane, ROWS)
 
 
+@unittest.skipUnless(os.environ.get("RAYS_TITLES"),
+                     "the terminal picture does not set a title yet (TerminalPicture::setTitle)")
+class TerminalTitle(TerminalKeysTestCase):
+    def test_title_follows_the_speed_keys(self):
+        pane = self.start_animating()
+
+        def title():
+            return pane.format("#{pane_title}")
+
+        for key, expected in [(None, "rays \u2014 23 ms per frame"),
+                              ("Left", "rays \u2014 46 ms per frame"),
+                              ("Right", "rays \u2014 23 ms per frame"),
+                              ("Right", "rays \u2014 11.5 ms per frame")]:
+            if key:
+                pane.keys(key)
+            self.assertTrue(wait_until(lambda: title() == expected, 1),
+                            f"after {key or 'the start'}: {title()!r}, expected {expected!r}")
+            time.sleep(0.1)
+        pane.keys("Escape")
+        self.assert_ended_cleanly(pane, ROWS)
+
+
 if __name__ == "__main__":
     unittest.main()
