@@ -30,7 +30,7 @@ bool parseMilliseconds(const char* text, std::chrono::milliseconds& delay) {
     const std::string_view digits(text);
     long value = 0;
     const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
-    if (digits.empty() || error != std::errc{} || end != digits.data() + digits.size()) return false;
+    if (error != std::errc{} || end != digits.data() + digits.size()) return false;
     if (value < 0 || value > LongestDrawDelayMs) return false;
     delay = std::chrono::milliseconds(value);
     return true;
