@@ -55,13 +55,23 @@ class AnswersTest(unittest.TestCase):
                 self.assertEqual(result.stdout, b"", "a usage error starts nothing")
                 self.assertEqual(result.stderr, line + HINT)
 
-    def test_window_only_without_a_display_is_error_5(self):
-        result = run_rays("--window", env=harness.quiet_environment())
-        self.assertEqual(result.returncode, 1, result)
-        self.assertRegex(result.stdout, harness.REPORT_PATTERN)
-        errors = result.stderr.decode(errors="replace").splitlines()
-        self.assertEqual(len(errors), 1, errors)
-        self.assertRegex(errors[0], r"^rays: \S.*display", "standard error should say why")
+    def test_a_screen_that_cannot_be_had_is_error_5(self):
+        # (what, option, environment, the reason on standard error)
+        cases = [
+            ("--window without a display", "--window", harness.quiet_environment(),
+             r"^rays: no graphical display"),
+            ("--terminal with standard output a pipe", "--terminal",
+             harness.quiet_environment(SDL_VIDEODRIVER="offscreen"),
+             r"^rays: standard output is not a terminal$"),
+        ]
+        for what, option, env, reason in cases:
+            with self.subTest(what):
+                result = run_rays(option, env=env)
+                self.assertEqual(result.returncode, 1, result)
+                self.assertRegex(result.stdout, harness.REPORT_PATTERN)
+                errors = result.stderr.decode(errors="replace").splitlines()
+                self.assertEqual(len(errors), 1, errors)
+                self.assertRegex(errors[0], reason, "standard error should say why")
 
 
 class ShowingTest(unittest.TestCase):
