@@ -30,6 +30,7 @@ public:
     Clock::time_point now() override { return {}; }
     void waitUntil(Clock::time_point) override {}
     bool interactive() override { return false; }
+    void frameDelayChanged(float) override {}
 };
 
 void BM_plotPoint(benchmark::State& state) {

@@ -100,7 +100,7 @@ BENCHMARK(BM_scalePageIntoWindow)->ArgNames({"", "", "page"})
 // A start-speed frame's countdown, 23 steps, on the real clock: the wall
 // time it takes is the frame period less the page copy and the two polls.
 void BM_countdown23Steps(benchmark::State& state) {
-    NativePlatform platform;
+    NativePlatform platform(NativeOptions{}, takeStandardInput());
     for (auto _ : state) countDown(platform, 23);
 }
 BENCHMARK(BM_countdown23Steps)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(100);
@@ -111,7 +111,7 @@ BENCHMARK(BM_countdown23Steps)->UseRealTime()->Unit(benchmark::kMillisecond)->It
 // terminal on standard output, and a terminal on standard input (redirected
 // input would be read as keys).
 void BM_drawFigureSetOnThePlatform(benchmark::State& state) {
-    NativePlatform platform;
+    NativePlatform platform(NativeOptions{}, takeStandardInput());
     auto demo = std::make_unique<Demo>(platform);
     startUp(*demo);
     if (demo->display.mode() != DisplayMode::Graphics) {

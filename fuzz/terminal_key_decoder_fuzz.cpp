@@ -6,10 +6,14 @@
 // - every key is a valid key string: one byte (never 0, never DEL, never
 //   above 0x7F) or 0 followed by a scan code the decoder knows;
 // - no byte gives more than one key, so the queue is bounded by the input;
+// - every Esc comes from an ESC byte of its own: neither an Alt chord nor a
+//   terminal's string or sequence turns anything else into Esc;
 // - pending() and deadline() agree, and a silent poll at the deadline always
 //   leaves the decoder with nothing pending;
 // - without silent polls, where the reads split the bytes changes nothing:
-//   the same bytes fed in one piece give the same keys;
+//   the same bytes fed one by one and in one piece give the same keys, except
+//   that a piece
+//   giving more keys than the queue holds keeps its first ones and its last;
 // - after any input and a silence, the decoder reads "x" as just 'x'.
 #include "neutral/terminal_key_decoder.h"
 
@@ -56,7 +60,7 @@ void requireConsistent(const TerminalKeyDecoder& decoder) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     TerminalKeyDecoder timed;     // reads with silent polls between them
-    TerminalKeyDecoder untimed;   // the same reads, no polls
+    TerminalKeyDecoder untimed;   // the same bytes one by one, taken as they come, no polls
     std::vector<std::uint8_t> allBytes;
     std::vector<KeyString> timedKeys, untimedKeys;
     Clock::time_point now{};
@@ -79,14 +83,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         now += 1ms;
         const std::span<const std::uint8_t> read(data + at, length);
         timed.feed(read, now);
-        untimed.feed(read, now);
+        for (const std::uint8_t& byte : read) {
+            const std::size_t before = untimedKeys.size();
+            untimed.feed(std::span(&byte, 1), now);
+            requireConsistent(untimed);
+            drainInto(untimed, untimedKeys);
+            require(untimedKeys.size() <= before + 1);
+        }
         allBytes.insert(allBytes.end(), read.begin(), read.end());
         at += length;
 
         requireConsistent(timed);
-        requireConsistent(untimed);
         drainInto(timed, timedKeys);
-        drainInto(untimed, untimedKeys);
         // Every key uses up bytes of its own; a settled Esc is its ESC byte's key.
         require(timedKeys.size() <= allBytes.size());
         require(untimedKeys.size() <= allBytes.size());
@@ -96,7 +104,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::vector<KeyString> wholeKeys;
     whole.feed(allBytes, now);
     drainInto(whole, wholeKeys);
-    require(wholeKeys == untimedKeys);
+    // One byte gives one key at most, so the untimed queue never filled.
+    constexpr std::size_t held = TerminalKeyDecoder::MaxQueuedKeys;
+    if (untimedKeys.size() <= held) {
+        require(wholeKeys == untimedKeys);
+    } else {
+        require(wholeKeys.size() == held);
+        require(std::equal(wholeKeys.begin(), wholeKeys.end() - 1, untimedKeys.begin()));
+        require(wholeKeys.back() == untimedKeys.back());
+    }
     require(whole.pending() == untimed.pending());
 
     now += TerminalKeyDecoder::LoneEscWait;
@@ -104,6 +120,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     require(!timed.pending());
     drainInto(timed, timedKeys);
     require(timedKeys.size() <= allBytes.size());
+    const auto escBytes = std::count(allBytes.begin(), allBytes.end(), std::uint8_t{27});
+    require(std::count(timedKeys.begin(), timedKeys.end(), rays::keys::Esc) <= escBytes);
+    require(std::count(wholeKeys.begin(), wholeKeys.end(), rays::keys::Esc) <= escBytes);
 
     const std::uint8_t x = 'x';
     timed.feed(std::span(&x, 1), now + 1ms);

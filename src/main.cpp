@@ -1,12 +1,46 @@
 // rays: four wave rays of light-blue points, drawn bar by bar into six pages
 // and then animated by showing the pages in turn.
 
-#include "app/program.h"
-#include "native/native_platform.h"
+#include <cstdio>
+#include <span>
+#include <variant>
 
-int main() {
-    rays::NativePlatform platform;
+#include "app/program.h"
+#include "native/command_line.h"
+#include "native/native_platform.h"
+#include "native/standard_streams.h"
+
+namespace {
+
+int reportUsageError(const rays::UsageError& error) {
+    std::fprintf(stderr, "rays: %s\nTry 'rays --help' for more information.\n",
+                 error.message.c_str());
+    return rays::UsageStatus::Error;
+}
+
+int show(const std::string& text) {
+    std::fputs(text.c_str(), stdout);
+    return std::fflush(stdout) == 0 ? rays::UsageStatus::Shown : rays::ExitStatus::RunTimeError;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    rays::openClosedStandardStreams();
+    const auto parsed = rays::parseCommandLine(std::span(argv, static_cast<std::size_t>(argc)));
+    if (const auto* error = std::get_if<rays::UsageError>(&parsed)) return reportUsageError(*error);
+    const rays::CommandLine& line = std::get<rays::CommandLine>(parsed);
+    switch (line.action) {
+        case rays::CommandLine::Action::ShowHelp: return show(rays::usageText());
+        case rays::CommandLine::Action::ShowVersion: return show(rays::versionText());
+        case rays::CommandLine::Action::RunDemo: break;
+    }
+
+    const rays::StandardInput input = rays::takeStandardInput();
+    rays::NativePlatform platform(line.options, input);
     const int status = rays::runProgram(platform);
-    // Ended by a signal: the shell's convention, 128 + its number.
-    return platform.endSignal() != 0 ? 128 + platform.endSignal() : status;
+    // As a shell reports a program killed by the signal, though it ended in
+    // order with the window closed and the terminal restored.
+    if (const int signal = platform.endSignal()) return 128 + signal;
+    return status;
 }

@@ -200,6 +200,17 @@ TEST_F(Program, SpeedKeysDoubleHalveAndStopAt1) {
     }
 }
 
+TEST_F(Program, ThePlatformHearsTheFrameDelayAtTheStartAndAtEachChange) {
+    const KeyString R = keys::Right, L = keys::Left, none{};
+    // Each key is met by a frame's first poll. The sixth Right leaves the
+    // delay at 1, and the Up arrow and Enter there change nothing: no call.
+    script(DrawingPolls);
+    framesReading({L, none, R, R, R, R, R, R, R, keys::Up, keys::Enter, L});
+    run();
+    EXPECT_EQ(f.platform.frameDelays,
+              (std::vector<float>{23, 46, 23, 11.5f, 5.75f, 2.875f, 1.4375f, 1, 2}));
+}
+
 TEST_F(Program, EscEndsOnlyFromTheFirstPollBeforeTheWait) {
     script(DrawingPolls, {KeyString{}, keys::Esc, keys::Esc});
     run();
@@ -238,7 +249,7 @@ TEST_F(Program, FailureReportWhenRedirected) {
     ScriptedPlatform platform;
     platform.graphicsAvailable = false;
     platform.isInteractive = false;
-    EXPECT_EQ(runProgram(platform), 0);
+    EXPECT_EQ(runProgram(platform), 1) << "a reported error is a failure";
     EXPECT_TRUE(std::regex_match(
         platform.text,
         std::regex("1\n\nIllegal function call in module RAYS     at address "
@@ -257,7 +268,7 @@ TEST_F(Program, FailureReportWaitsForAFreshKeyWhenInteractive) {
     platform.script = {KeyString::ordinary('a'), keys::Enter, KeyString{}, keys::Esc,
                        KeyString{}, KeyString{}, KeyString{}, KeyString::ordinary('z'),
                        KeyString::ordinary('q')};
-    EXPECT_EQ(runProgram(platform), 0);
+    EXPECT_EQ(runProgram(platform), 1) << "a reported error is a failure";
     EXPECT_TRUE(std::regex_match(
         platform.text,
         std::regex("1\n\nIllegal function call in module RAYS     at address "

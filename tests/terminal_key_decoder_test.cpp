@@ -115,11 +115,28 @@ const Case Cases[] = {
 
     {"KeysBackToBack", "\033[Ax\033OM\033[3~\r", {keys::Up, ch('x'), keys::Enter, Delete, keys::Enter}},
 
-    // ESC before a byte that starts no sequence
-    {"AltLetterIsEscThenLetter", "\033x", {keys::Esc, ch('x')}},
-    {"AltEnterIsEscThenEnter", "\033\r", {keys::Esc, keys::Enter}},
-    {"EscEscThenSequence", "\033\033[A", {keys::Esc, keys::Up}},
-    {"EscThenUtf8", "\033\xC3\xA9" "z", {keys::Esc, ch('z')}},
+    // ESC before a byte that starts no sequence: Alt with that key, dropped
+    {"AltLetterIsDropped", "\033xy", {ch('y')}},
+    {"AltArrowLettersAreNoArrows", "\033K\033M", {}},
+    {"AltEnterIsNoEnter", "\033\r", {}},
+    {"AltBackspaceAndAltCtrlKeyDropped", "\033\x7f\033\x03" "a", {ch('a')}},
+    {"AltUtf8CharacterDropped", "\033\xC3\xA9" "z", {ch('z')}},
+    {"AltEscIsEsc", "\033\033", {keys::Esc}},
+    {"AltArrowOfRxvtIsTheArrow", "\033\033[A\033\033OD", {keys::Up, keys::Left}},
+    {"ThreeEscsAreTwoEscs", "\033\033\033", {keys::Esc, keys::Esc}},
+    {"AltOfAltLetterDropped", "\033\033x" "b", {ch('b')}},
+
+    // Strings the terminal sends (OSC, DCS, APC) are dropped whole
+    {"OscEndedByStDropped", "\033]11;rgb:0000/0000/0000\033\\" "a", {ch('a')}},
+    {"OscEndedByBelDropped", "\033]l title\x07" "b", {ch('b')}},
+    {"OscWithUtf8TitleDropped", "\033]2;\xC3\xA9t\xE2\x82\xAC\x07" "c", {ch('c')}},
+    {"DcsReplyDropped", "\033P1$r0m\033\\" "d", {ch('d')}},
+    {"ApcReplyDropped", "\033_Gi=1;OK\033\\" "e", {ch('e')}},
+    {"StringsBackToBack", "\033]0;a\x07\033P\033\\\033_\033\\" "f", {ch('f')}},
+    {"LettersInsideAStringAreNoKeys", "\033]2;[A\x1b\\", {}},
+    {"ControlByteAbandonsString", "\033]2;ab\r", {keys::Enter}},
+    {"EscInsideStringBeginsASequence", "\033]2;ab\033[A", {keys::Up}},
+    {"EscEscInsideStringIsAltPrefix", "\033]2;ab\033\033[C", {keys::Right}},
 
     // Sequences that are not keys are dropped whole
     {"PrivateReportsDropped", "\033[?1;2c\033[?25h" "a", {ch('a')}},
@@ -157,6 +174,9 @@ const Case Cases[] = {
     {"TrailingEscIsEsc", "q\033", {ch('q'), keys::Esc}},
     {"TrailingPartialSequenceDropped", "r\033[1;", {ch('r')}},
     {"TrailingPartialMouseReportDropped", "s\033[M ", {ch('s')}},
+    {"TrailingPartialStringDropped", "t\033]0;ti", {ch('t')}},
+    {"TrailingStringEscapeDropped", "u\033P1\033", {ch('u')}},
+    {"TrailingAltEscIsEsc", "v\033\033", {ch('v'), keys::Esc}},
 };
 
 // Keeps gtest from dumping the raw bytes of a failing row.
@@ -256,6 +276,19 @@ TEST(LoneEsc, KeysBeforeItAreAvailableAtOnce) {
     decoder.feed(asBytes("ab\033"), Start);
     EXPECT_EQ(describe(drain(decoder)), describe({ch('a'), ch('b')}));
     EXPECT_TRUE(decoder.pending());
+}
+
+TEST(KeyQueue, AFloodKeepsItsFirstKeysAndTheLastOne) {
+    TerminalKeyDecoder decoder;
+    const std::string flood = repeat("ab", 500) + "\033[B";
+    decoder.feed(asBytes(flood), Start);
+    Keys expected;
+    for (std::size_t i = 0; i + 1 < TerminalKeyDecoder::MaxQueuedKeys; ++i)
+        expected.push_back(ch(i % 2 ? 'b' : 'a'));
+    expected.push_back(keys::Down);
+    EXPECT_EQ(describe(drain(decoder)), describe(expected));
+    decoder.feed(asBytes("c"), Start + 1ms);
+    EXPECT_EQ(describe(drain(decoder)), describe({ch('c')})) << "room again once taken";
 }
 
 TEST(StalledSequence, IsDroppedSoItCannotEatTheNextKey) {

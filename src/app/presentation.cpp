@@ -29,6 +29,7 @@ void countDown(Platform& platform, CountdownSteps steps) {
 
 void applySpeedKeys(Demo& demo) {
     DemoState& state = demo.state;
+    const float delayBefore = state.frameDelay;
     state.keyBuffer = pollKey(demo.platform);
     // The speed keys are tested by the second character alone, "K" (75) for
     // Left and "M" (77) for Right: the scan codes of the arrows. Doubling
@@ -39,12 +40,14 @@ void applySpeedKeys(Demo& demo) {
         state.frameDelay = store(Real{state.frameDelay} / 2);
     if (state.keyBuffer == keys::Esc) endProgram();
     if (state.frameDelay < 1) state.frameDelay = 1;
+    if (state.frameDelay != delayBefore) demo.platform.frameDelayChanged(state.frameDelay);
     countDown(demo.platform, countdownSteps(state.frameDelay));
 }
 
 void runPresentation(Demo& demo) {
     DemoState& state = demo.state;
     state.drawPage = 1;
+    demo.platform.frameDelayChanged(state.frameDelay);
     for (;;) {
         demo.display.copyPage(toInteger16(Real{state.drawPage}), 0);
         applySpeedKeys(demo);

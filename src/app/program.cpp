@@ -33,16 +33,18 @@ void reportError(Platform& platform, const RunTimeError& error) {
 int runProgram(Platform& platform) {
     // Eight pages are half a megabyte: keep them off the stack.
     auto demo = std::make_unique<Demo>(platform);
+    int status = ExitStatus::Ended;
     try {
         try {
             runEntry(*demo);
         } catch (const RunTimeError& error) {
+            status = ExitStatus::RunTimeError;
             reportError(platform, error);
         }
     } catch (const ProgramEnd&) {
     }
     demo->display.returnToCharacterMode();
-    return 0;
+    return status;
 }
 
 }  // namespace rays

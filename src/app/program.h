@@ -5,9 +5,16 @@
 
 namespace rays {
 
-// Runs the whole program on `platform` and returns its exit status (always 0):
-// the entry until endProgram, or a run-time error's report; then the end
-// sequence, back to the character screen.
+namespace ExitStatus {
+// Esc, Enter, the end of a key script, the window closed.
+inline constexpr int Ended = 0;
+// A run-time error was reported: scripts and launchers should see a failure.
+inline constexpr int RunTimeError = 1;
+}  // namespace ExitStatus
+
+// Runs the whole program on `platform` and returns its exit status: the entry
+// until endProgram, or a run-time error's report; then the end sequence, back
+// to the character screen.
 int runProgram(Platform& platform);
 
 // The report of a run-time error: the message line on the character screen,

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cerrno>
 
+#include "neutral/frame_delay_title.h"
 #include "posix/signals.h"
 #include "posix/write_all.h"
 #include "sdl/sdl_picture.h"
@@ -38,9 +39,10 @@ timespec relativeTimeout(Platform::Clock::duration left) {
 }
 }  // namespace
 
-NativePlatform::NativePlatform() {
+NativePlatform::NativePlatform(const NativeOptions& options, StandardInput input)
+    : options_(options) {
     installEndSignalHandlers();
-    if (::isatty(STDIN_FILENO) != 1) redirected_ = std::make_unique<RedirectedKeys>();
+    if (input == StandardInput::KeyScript) redirected_ = std::make_unique<RedirectedKeys>();
 }
 
 NativePlatform::~NativePlatform() {
@@ -52,13 +54,30 @@ void NativePlatform::writeText(std::string_view text) { text_.write(text); }
 void NativePlatform::clearText() { text_.clear(); }
 
 bool NativePlatform::enterGraphics() {
+    drawing_ = openPicture();
+    return drawing_;
+}
+
+bool NativePlatform::openPicture() {
     // A window when a graphical display can show one; else the terminal the
     // program runs in; else no graphics mode at all.
     std::string why;
-    picture_ = SdlPicture::open(why);
-    if (!picture_) picture_ = TerminalPicture::open(modes_, why);
-    if (!picture_) diagnostics_.push_back(why);
-    return picture_ != nullptr;
+    if (options_.screen != NativeOptions::Screen::TerminalOnly) {
+        picture_ = SdlPicture::open(why, options_.window);
+        if (picture_) return true;
+        if (options_.screen == NativeOptions::Screen::WindowOnly) {
+            diagnostics_.push_back(why);
+            return false;
+        }
+    }
+    std::string terminalWhy;
+    picture_ = TerminalPicture::open(modes_, terminalWhy);
+    if (picture_) return true;
+    if (options_.screen == NativeOptions::Screen::TerminalOnly)
+        diagnostics_.push_back(terminalWhy);
+    else
+        diagnostics_.push_back(why + "; " + terminalWhy);
+    return false;
 }
 
 void NativePlatform::showPage(const Page& visible) {
@@ -67,6 +86,7 @@ void NativePlatform::showPage(const Page& visible) {
 
 void NativePlatform::leaveGraphics() {
     ended_ = true;
+    drawing_ = false;
     picture_.reset();
     modes_.restore();
     text_.clear();
@@ -97,8 +117,15 @@ void NativePlatform::look() {
     }
 }
 
+void NativePlatform::pauseWhileDrawing() {
+    // The pause comes before the poll, so Enter typed during it cuts the
+    // drawing short at once.
+    if (drawing_ && options_.drawDelay.count() > 0) waitUntil(Clock::now() + options_.drawDelay);
+}
+
 KeyString NativePlatform::takeKey() {
     endIfSignalled();
+    pauseWhileDrawing();
     // Whatever comes while the program works wakes the next wait at once;
     // only when no wait comes along (the drawing) must polls look.
     if (Clock::now() - lastWatch_ >= PollLookInterval) look();
@@ -134,7 +161,12 @@ bool NativePlatform::sleepUntil(Clock::time_point wake) {
     if (endSignals >= 0) watched[count++] = {endSignals, POLLIN, 0};
     const int events = picture_ ? picture_->eventDescriptor() : -1;
     if (events >= 0) watched[count++] = {events, POLLIN, 0};
-    if (readsTerminalKeys()) watched[count++] = {STDIN_FILENO, POLLIN, 0};
+    if (readsTerminalKeys()) {
+        // Raw first: in the terminal's line mode a key would not wake the
+        // sleep until Enter, as in an error report's wait for any key.
+        modes_.enterRaw();
+        watched[count++] = {STDIN_FILENO, POLLIN, 0};
+    }
 
     const auto current = Clock::now();
     if (wake <= current) return false;
@@ -165,6 +197,13 @@ void NativePlatform::waitUntil(Clock::time_point deadline) {
 
 bool NativePlatform::interactive() {
     return ::isatty(STDIN_FILENO) == 1 && ::isatty(STDOUT_FILENO) == 1;
+}
+
+void NativePlatform::frameDelayChanged(float frameDelay) {
+    // The animation calls this first as it starts: the drawing is over.
+    drawing_ = false;
+    title_ = frameDelayTitle(frameDelay);
+    if (picture_) picture_->setTitle(title_);
 }
 
 }  // namespace rays

@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "native/native_options.h"
+#include "native/standard_streams.h"
 #include "neutral/key_arrival.h"
 #include "neutral/picture_backend.h"
 #include "native/redirected_keys.h"
@@ -16,12 +18,12 @@ namespace rays {
 
 // The platform of a real Linux machine. The character screen is standard
 // output. The picture goes to a desktop window when a graphical display can
-// show one, else into the terminal on standard output. Keys come from
-// redirected standard input when there is one, else from the window, else
-// from the terminal.
+// show one, else into the terminal on standard output, unless the options ask
+// for one of them alone. Keys come from standard input when it is a key script
+// (see takeStandardInput), else from the window, else from the terminal.
 class NativePlatform final : public Platform {
 public:
-    NativePlatform();
+    NativePlatform(const NativeOptions& options, StandardInput input);
     ~NativePlatform() override;
 
     void writeText(std::string_view text) override;
@@ -33,11 +35,16 @@ public:
     Clock::time_point now() override { return Clock::now(); }
     void waitUntil(Clock::time_point deadline) override;
     bool interactive() override;
+    void frameDelayChanged(float frameDelay) override;
+
 
     // The signal that ended the program (SIGTERM, SIGHUP, ...); 0 when none did.
     int endSignal() const;
 
 private:
+    bool openPicture();
+    // The drawing's pause after each bar, when the options ask for one.
+    void pauseWhileDrawing();
     void endIfSignalled();
     // Handles the picture's events, presents a changed page when a refresh
     // is due, and hands the keys typed since the last look to the arrival
@@ -54,9 +61,10 @@ private:
     // when woken by one of those.
     bool sleepUntil(Clock::time_point wake);
 
+    NativeOptions options_;
     TerminalModes modes_;
     TextScreen text_;
-    std::unique_ptr<RedirectedKeys> redirected_;  // when standard input is not a terminal
+    std::unique_ptr<RedirectedKeys> redirected_;  // when standard input is a key script
     TerminalKeys terminalKeys_{modes_};
     std::unique_ptr<PictureBackend> picture_;
     KeyArrival arrival_;
@@ -66,6 +74,8 @@ private:
     // The last look, or the end of the last sleep that watched for events.
     Clock::time_point lastWatch_{};
     bool lookedSinceSleep_ = false;
+    bool drawing_ = false;  // graphics entered, the animation not yet started
+    std::string title_;
     bool ended_ = false;
 };
 

@@ -1,59 +1,87 @@
 #pragma once
 
+#include <cstddef>
 #include <deque>
 
 #include "seam/key_string.h"
 
 namespace rays {
 
-// Decides which poll meets a typed key: the rule between the keys a person
-// types and the frame's two reads, kept apart from any clock or device so a
-// table of event sequences can pin it down.
+// Decides which poll meets a key a person typed: the rule between the keys
+// and the program's reads, kept apart from any clock or device so a table of
+// event sequences can pin it down.
 //
-// The first poll of a frame acts on the arrows and Esc, the second on Enter,
-// and the frame's countdown runs between them and takes nearly all of its
-// time. If keys typed during the countdown were pending at once, the second
-// poll would meet almost every key and the arrows and Esc would almost never
-// act. So a key that arrives while the program waits, or after a wait and
-// before the next poll, is held back and becomes pending just after that
-// poll: the first poll of the next frame meets it. A key that arrives while
-// the program works (the drawing, a page copy) is pending at once, unless
-// keys are still held back, since keys keep the order in which they were
-// typed.
+// A frame of the animation reads twice: the first read acts on the arrows and
+// Esc, then the countdown takes nearly all of the frame's time, then the
+// second read acts on Enter alone. A key typed during the countdown would
+// always meet the second read, so an arrow or Esc would almost never act; a
+// rule that holds every such key back to the next first read makes a single
+// Enter never act. So a poll passes over a key it would not act on once, and
+// the poll after it meets the key:
+// - a poll that follows a wait is taken for one that acts on Enter: the
+//   frame's second read, or a drawing poll after its pause;
+// - a poll right after such a poll, with no wait between, is the frame's
+//   first read, which acts on the other keys;
+// - polls with no wait around them (the drawing) act on every key.
+// A key passed over once is met by the next poll whatever it is, so in the
+// drawing a key is late by one bar at most, and the order in which keys were
+// typed always holds.
+//
+// The queue holds as many keys as the PC's keyboard buffer, so a flood of keys
+// (a paste) cannot bury the next key for minutes nor grow without end. A key
+// arriving at a full queue takes the place of the newest key in it rather than
+// being lost itself: the last key typed after a flood, Esc most likely, still
+// gets through.
 class KeyArrival {
 public:
-    void waitBegan() {
-        waiting_ = true;
-        waitedSincePoll_ = true;
-    }
-    void waitEnded() { waiting_ = false; }
+    static constexpr std::size_t Capacity = 15;
+
+    void waitBegan() { waitedSincePoll_ = true; }
+    void waitEnded() {}
 
     void keyArrived(const KeyString& key) {
-        if (waiting_ || waitedSincePoll_ || !heldBack_.empty())
-            heldBack_.push_back(key);
-        else
-            pending_.push_back(key);
+        if (queue_.size() == Capacity) queue_.pop_back();
+        queue_.push_back({key});
     }
 
-    // A poll: the oldest pending key, or the empty string; then whatever was
-    // held back becomes pending.
+    // A poll: the oldest key, or the empty string when there is none or the
+    // oldest is passed over.
     KeyString take() {
-        KeyString key;
-        if (!pending_.empty()) {
-            key = pending_.front();
-            pending_.pop_front();
-        }
-        pending_.insert(pending_.end(), heldBack_.begin(), heldBack_.end());
-        heldBack_.clear();
+        const Read read = !waitedSincePoll_ ? (previousFollowedWait_ ? Read::Others : Read::Any)
+                                            : Read::EnterOnly;
+        previousFollowedWait_ = waitedSincePoll_;
         waitedSincePoll_ = false;
+        if (queue_.empty()) return {};
+        Queued& oldest = queue_.front();
+        if (!oldest.passedOver && !actsOn(read, oldest.key)) {
+            oldest.passedOver = true;
+            return {};
+        }
+        const KeyString key = oldest.key;
+        queue_.pop_front();
         return key;
     }
 
 private:
-    std::deque<KeyString> pending_;   // what the next poll takes from
-    std::deque<KeyString> heldBack_;  // pending after the next poll
-    bool waiting_ = false;
+    enum class Read { Any, EnterOnly, Others };
+
+    struct Queued {
+        KeyString key;
+        bool passedOver = false;
+    };
+
+    static bool actsOn(Read read, const KeyString& key) {
+        switch (read) {
+            case Read::EnterOnly: return key == keys::Enter;
+            case Read::Others: return !(key == keys::Enter);
+            case Read::Any: break;
+        }
+        return true;
+    }
+
+    std::deque<Queued> queue_;
     bool waitedSincePoll_ = false;
+    bool previousFollowedWait_ = false;
 };
 
 }  // namespace rays

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <optional>
+#include <string_view>
 
 #include "seam/page.h"
 #include "seam/key_string.h"
@@ -40,6 +41,10 @@ public:
     // True when events were already read from eventDescriptor() and wait in
     // a queue, where a sleep on the descriptor would not see them.
     virtual bool eventsQueued() { return false; }
+
+    // A title for the picture's window or terminal (the frame delay, say);
+    // ignored where there is none to set.
+    virtual void setTitle(std::string_view) {}
 };
 
 }  // namespace rays

@@ -7,6 +7,7 @@ namespace rays {
 namespace {
 
 constexpr std::uint8_t EscByte = 27;
+constexpr std::uint8_t BelByte = 7;
 constexpr std::uint8_t DelByte = 127;
 
 // Ctrl+@ on a PC keyboard gives ASCII 0 with scan code 3.
@@ -88,6 +89,8 @@ void TerminalKeyDecoder::feed(std::span<const std::uint8_t> bytes, Clock::time_p
         case State::ControlSequence:
         case State::SingleShift: sequence(byte); break;
         case State::LinuxFunctionKey: linuxFunctionKey(byte); break;
+        case State::ControlString: controlString(byte); break;
+        case State::ControlStringEscape: controlStringEscape(byte); break;
         case State::MouseReport:
             // The report's bytes are raw coordinates and may take any value.
             if (--mouseBytesLeft_ == 0) state_ = State::Ground;
@@ -98,8 +101,13 @@ void TerminalKeyDecoder::feed(std::span<const std::uint8_t> bytes, Clock::time_p
 
 void TerminalKeyDecoder::tick(Clock::time_point now) {
     if (!pending() || now < lastByteTime_ + LoneEscWait) return;
-    if (state_ == State::Escape) keys_.push_back(keys::Esc);
+    if (state_ == State::Escape) push(keys::Esc);
     state_ = State::Ground;
+}
+
+void TerminalKeyDecoder::push(const KeyString& key) {
+    if (keys_.size() == MaxQueuedKeys) keys_.pop_back();
+    keys_.push_back(key);
 }
 
 std::optional<KeyString> TerminalKeyDecoder::takeKey() {
@@ -119,12 +127,13 @@ std::optional<TerminalKeyDecoder::Clock::time_point> TerminalKeyDecoder::deadlin
 void TerminalKeyDecoder::ground(std::uint8_t byte) {
     if (byte == EscByte) {
         state_ = State::Escape;
+        altPrefix_ = false;
     } else if (byte == 0) {
-        keys_.push_back(CtrlAt);
+        push(CtrlAt);
     } else if (byte == DelByte) {
-        keys_.push_back(keys::Backspace);
+        push(keys::Backspace);
     } else if (byte < 0x80) {
-        keys_.push_back(KeyString::ordinary(byte));
+        push(KeyString::ordinary(byte));
     }
 }
 
@@ -133,11 +142,39 @@ void TerminalKeyDecoder::escape(std::uint8_t byte) {
         beginSequence(State::ControlSequence);
     } else if (byte == 'O') {
         beginSequence(State::SingleShift);
+    } else if (byte == ']' || byte == 'P' || byte == '_') {
+        state_ = State::ControlString;
+    } else if (byte == EscByte && !altPrefix_) {
+        altPrefix_ = true;  // the first ESC is Alt for whatever the second begins
+    } else if (byte == EscByte) {
+        push(keys::Esc);  // Alt+Esc; the third ESC begins afresh
+        altPrefix_ = false;
     } else {
-        keys_.push_back(keys::Esc);
+        state_ = State::Ground;  // Alt+key: dropped, see the header
+    }
+}
+
+void TerminalKeyDecoder::controlString(std::uint8_t byte) {
+    if (byte == BelByte) {
+        state_ = State::Ground;
+    } else if (byte == EscByte) {
+        state_ = State::ControlStringEscape;
+    } else if (byte < 0x20 || byte == DelByte) {
         state_ = State::Ground;
         ground(byte);
     }
+    // Anything else is the string's text, UTF-8 included, and is dropped.
+}
+
+void TerminalKeyDecoder::controlStringEscape(std::uint8_t byte) {
+    if (byte == '\\') {
+        state_ = State::Ground;  // ESC \ is the string terminator
+        return;
+    }
+    // Not a terminator: the string is abandoned and the ESC begins afresh.
+    state_ = State::Escape;
+    altPrefix_ = false;
+    escape(byte);
 }
 
 void TerminalKeyDecoder::beginSequence(State state) {
@@ -189,7 +226,7 @@ void TerminalKeyDecoder::sequence(std::uint8_t byte) {
     if (foreign_ || sequenceLength_ > MaxSequenceLength) return;
     const std::optional<KeyString> key =
         controlSequence ? controlSequenceKey(byte, firstParameter_) : singleShiftKey(byte);
-    if (key) keys_.push_back(*key);
+    if (key) push(*key);
 }
 
 void TerminalKeyDecoder::linuxFunctionKey(std::uint8_t byte) {
@@ -199,7 +236,7 @@ void TerminalKeyDecoder::linuxFunctionKey(std::uint8_t byte) {
         return;
     }
     state_ = State::Ground;
-    if (byte >= 'A' && byte <= 'E') keys_.push_back(extended(static_cast<std::uint8_t>(scan::F1 + byte - 'A')));
+    if (byte >= 'A' && byte <= 'E') push(extended(static_cast<std::uint8_t>(scan::F1 + byte - 'A')));
 }
 
 }  // namespace rays

@@ -37,8 +37,20 @@ namespace rays {
 //   abandons the sequence and is then read afresh, so an Enter typed after
 //   a garbled sequence still arrives. A sequence longer than
 //   MaxSequenceLength bytes is dropped whole, however it ends.
-// - ESC followed by a byte that starts no sequence (Alt+x, or a second ESC)
-//   gives Esc and then that byte read afresh.
+// - ESC followed by a byte that starts no sequence is Alt with that key, and
+//   is dropped whole: Alt is a chord, not Esc then the key, so it must not
+//   end the demo. The PC gives Alt+letter as an extended key with the
+//   letter's own scan code, which the demo never acts on either; and
+//   Alt+Enter, the full-screen chord of the window and of many terminals,
+//   must not end it.
+//   ESC ESC is Alt on whatever the second ESC begins: alone it is Esc, before
+//   a key sequence (rxvt's Alt+arrows) the key, as xterm's modifier
+//   parameters are read and ignored.
+// - OSC, DCS and APC strings (ESC ], ESC P, ESC _ up to BEL or ESC \), which
+//   are terminal replies, are dropped whole, their text UTF-8 or not. A
+//   control byte abandons one and is read afresh, and ESC followed by any
+//   byte but \ abandons it and begins a new sequence. They have no length
+//   bound: a string that stalls is dropped by tick() like any sequence.
 // - A lone ESC is only known to be the Esc key once the terminal has stayed
 //   silent for LoneEscWait after it; tick() makes that call. A partial
 //   sequence that stalls for as long (Alt+[ sends ESC [) is dropped the same
@@ -56,8 +68,14 @@ public:
     // decoder in one sequence and caps the parameter arithmetic.
     static constexpr std::size_t MaxSequenceLength = 32;
 
+    // Decoded keys waiting to be taken, at most; as many as the keyboard
+    // buffer they go on to. A key decoded beyond them takes the place of the
+    // newest, so a flood of pasted bytes costs no memory and the key typed
+    // after it still arrives.
+    static constexpr std::size_t MaxQueuedKeys = 15;
+
     // Decodes bytes read at `now`, appending finished keys to the queue in
-    // order. Bytes continue a pending sequence however late they come: only
+    // order (see MaxQueuedKeys). Bytes continue a pending sequence however late they come: only
     // tick() decides that the terminal fell silent.
     void feed(std::span<const std::uint8_t> bytes, Clock::time_point now);
 
@@ -84,13 +102,18 @@ private:
         SingleShift,        // ESC O and (old xterm) modifier parameters
         LinuxFunctionKey,   // ESC [ [
         MouseReport,        // ESC [ M, then three raw bytes
+        ControlString,      // ESC ] / ESC P / ESC _ and the string's text
+        ControlStringEscape,  // ESC inside a string: the terminator ESC \ or not
     };
 
     void ground(std::uint8_t byte);
     void escape(std::uint8_t byte);
     void sequence(std::uint8_t byte);
     void linuxFunctionKey(std::uint8_t byte);
+    void controlString(std::uint8_t byte);
+    void controlStringEscape(std::uint8_t byte);
     void beginSequence(State state);
+    void push(const KeyString& key);
 
     std::deque<KeyString> keys_;
     State state_ = State::Ground;
@@ -100,6 +123,7 @@ private:
     bool inFirstParameter_ = true;
     bool foreign_ = false;                 // private marker or intermediate byte seen
     std::uint8_t mouseBytesLeft_ = 0;
+    bool altPrefix_ = false;               // in Escape: an ESC came right before this one
 };
 
 }  // namespace rays

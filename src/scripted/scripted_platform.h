@@ -42,6 +42,7 @@ public:
     // Milliseconds waited, which are countdown steps: a frame's countdown is
     // one wait for a deadline that many steps away.
     std::uint64_t steps = 0;
+    std::vector<float> frameDelays;  // every frameDelayChanged, in order
 
     static std::uint64_t hashPage(const Page& page) {
         Fnv1a64 hash;
@@ -91,6 +92,7 @@ public:
         clock_ = deadline;
     }
     bool interactive() override { return isInteractive; }
+    void frameDelayChanged(float frameDelay) override { frameDelays.push_back(frameDelay); }
 
 private:
     Clock::time_point clock_{};

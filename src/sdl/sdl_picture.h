@@ -46,7 +46,7 @@ public:
     bool eventsQueued() override;
 
     // The window's title, in UTF-8; "rays" until set.
-    void setTitle(std::string_view title);
+    void setTitle(std::string_view title) override;
 
 private:
     explicit SdlPicture(const WindowOptions& options) : options_(options) {}

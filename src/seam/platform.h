@@ -50,6 +50,11 @@ public:
     // True when neither standard input nor standard output is redirected, so
     // an error report may wait for a key.
     virtual bool interactive() = 0;
+
+    // The presentation's frame delay, in countdown steps: once when the
+    // animation starts and again whenever a speed key changed it, so the
+    // platform can show the speed somewhere that covers none of the picture.
+    virtual void frameDelayChanged(float frameDelay) = 0;
 };
 
 }  // namespace rays

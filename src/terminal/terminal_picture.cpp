@@ -58,13 +58,13 @@ private:
 
 std::unique_ptr<TerminalPicture> TerminalPicture::open(TerminalModes& modes, std::string& why) {
     if (::isatty(STDOUT_FILENO) != 1) {
-        why += "; standard output is not a terminal either";
+        why = "standard output is not a terminal";
         return nullptr;
     }
     std::string reason;
     const auto capabilities = readTerminalCapabilities(reason);
     if (!capabilities) {
-        why += "; no picture in the terminal either: " + reason;
+        why = "no picture in the terminal: " + reason;
         return nullptr;
     }
     std::unique_ptr<TerminalPicture> picture(new TerminalPicture(*capabilities));

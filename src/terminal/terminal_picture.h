@@ -26,7 +26,7 @@ namespace rays {
 // so does coming back from a stop (SIGTSTP, SIGCONT).
 class TerminalPicture final : public PictureBackend {
 public:
-    // Null, with the reason appended to `why`, when standard output is not a
+    // Null, with the reason in `why`, when standard output is not a
     // terminal or not one that can show the picture.
     static std::unique_ptr<TerminalPicture> open(TerminalModes& modes, std::string& why);
     ~TerminalPicture() override;
@@ -42,7 +42,7 @@ public:
     // Shows `text` as the terminal's title (OSC 2), where the terminal can
     // put its own title back at the end (xterm's title stack); elsewhere it
     // does nothing. Control characters are left out.
-    void setTitle(std::string_view text);
+    void setTitle(std::string_view text) override;
 
 private:
     explicit TerminalPicture(TerminalCapabilities capabilities)

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <iostream>
 
+#include "neutral/frame_delay_title.h"
 #include "web/canvas_fit.h"
 #include "web/web_keys.h"
 
@@ -29,6 +30,7 @@ EM_JS(void, raysPlaceCanvas, (int x, int y, int width, int height, double pixelR
 });
 EM_JS(void, raysPageChanged, (), { raysPage.pageChanged(); });
 EM_JS(void, raysShowEnded, (int shown), { raysPage.showEnded(shown !== 0); });
+EM_JS(void, raysSetTitle, (const char* title), { document.title = UTF8ToString(title); });
 EM_ASYNC_JS(void, raysSleepThenMessage, (unsigned milliseconds), {
     await raysPage.sleepThenMessage(milliseconds);
 });
@@ -195,6 +197,10 @@ void WebPlatform::present() {
     if (!visible_) return;
     for (std::size_t i = 0; i < rgba_.size(); ++i) rgba_[i] = Palette[(*visible_)[i] & 15];
     raysPutPicture(rgba_.data(), ScreenWidth, ScreenHeight);
+}
+
+void WebPlatform::frameDelayChanged(float frameDelay) {
+    raysSetTitle(frameDelayTitle(frameDelay).c_str());
 }
 
 }  // namespace rays

@@ -34,6 +34,8 @@ public:
     void waitUntil(Clock::time_point deadline) override;
     // A page always has its keyboard: an error report waits for a key.
     bool interactive() override { return true; }
+    // The page's title shows the frame delay, as the window's does.
+    void frameDelayChanged(float frameDelay) override;
 
     // After a run: the end line on the page until a key or a click asks for another run.
     void awaitAnotherRun();

@@ -559,14 +559,14 @@ class WindowRun:
     """rays started from a terminal (a pty as standard input and output, so
     keys come from its window) on the virtual screen."""
 
-    def __init__(self, screen, extra_env=None):
+    def __init__(self, screen, extra_env=None, args=()):
         self.screen = screen
         master, slave = pty.openpty()
         fcntl.ioctl(master, termios.TIOCSWINSZ, struct.pack("HHHH", 24, 80, 0, 0))
         env = dict(screen.env)
         env.update(extra_env or {})
         self.process = subprocess.Popen(
-            [rays_binary()], stdin=slave, stdout=slave, stderr=subprocess.PIPE, env=env,
+            [rays_binary(), *args], stdin=slave, stdout=slave, stderr=subprocess.PIPE, env=env,
             start_new_session=True, preexec_fn=_make_controlling_terminal, close_fds=True)
         os.close(slave)
         self.master = master
@@ -576,10 +576,11 @@ class WindowRun:
         self.status = None
 
     def find_window(self, timeout=10):
-        """Waits for the program's window, titled "rays", and returns its id."""
+        """Waits for the program's window, titled "rays" (during the animation
+        followed by its frame delay), and returns its id."""
         try:
             out = self.screen.xdotool("search", "--sync", "--onlyvisible", "--pid",
-                                      str(self.process.pid), "--name", "^rays$",
+                                      str(self.process.pid), "--name", "^rays( |$)",
                                       timeout=timeout)
         except subprocess.TimeoutExpired:
             raise HarnessError(f"no window of rays appeared within {timeout} s; "
@@ -659,11 +660,11 @@ class PipeRun:
     """rays with standard input and output redirected to pipes, so that every
     key poll reads one byte of input."""
 
-    def __init__(self, env, stdin=subprocess.PIPE):
-        self.process = subprocess.Popen([rays_binary()], stdin=stdin, stdout=subprocess.PIPE,
+    def __init__(self, env, stdin=subprocess.PIPE, args=(), stdout=subprocess.PIPE):
+        self.process = subprocess.Popen([rays_binary(), *args], stdin=stdin, stdout=stdout,
                                         stderr=subprocess.PIPE, env=env,
                                         start_new_session=True)
-        self.output = _Drain(self.process.stdout.fileno())
+        self.output = _Drain(self.process.stdout.fileno()) if self.process.stdout else None
         self.errors = _Drain(self.process.stderr.fileno())
 
     def send(self, data):
@@ -687,6 +688,8 @@ class PipeRun:
             return None
 
     def stdout(self):
+        if self.output is None:
+            return b""
         if not self.alive():
             self.output.join(5)
         return self.output.snapshot()
@@ -705,9 +708,10 @@ class PipeRun:
         if self.alive():
             self.process.kill()
             self.process.wait(timeout=10)
-        self.output.join(5)
+        if self.output is not None:
+            self.output.join(5)
+            self.process.stdout.close()
         self.errors.join(5)
-        self.process.stdout.close()
         self.process.stderr.close()
 
     def __enter__(self):

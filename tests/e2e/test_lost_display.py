@@ -47,7 +47,8 @@ class LostDisplayTest(unittest.TestCase):
                 took = time.monotonic() - started
                 self.assertIsNotNone(status, f"{kind}: still running after "
                                              f"{SILENT_PATIENCE + 5} s; {run.describe()}")
-                self.assertEqual(status, 0, run.describe())
+                # A reported run-time error: a failure, status 1.
+                self.assertEqual(status, 1, run.describe())
                 self.assertRegex(run.stdout(), harness.REPORT_PATTERN, run.describe())
                 self.assertRegex(run.stderr().decode(errors="replace"),
                                  rf"(?m)^rays: the display {name} took the connection but did "

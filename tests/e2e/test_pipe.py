@@ -5,7 +5,10 @@ server; without any display the program reports an error instead."""
 
 import os
 import pty
+import shutil
 import subprocess
+import tempfile
+import threading
 import unittest
 
 import harness
@@ -35,19 +38,36 @@ class RedirectedKeysTest(unittest.TestCase):
         # (what, bytes before the input is closed): each poll that finds the
         # input exhausted ends the program, in the drawing or the animation.
         cases = [
-            ("input closed at once", None),
+            ("input closed at once", b""),
             ("Enter after the first bar, then end of input", b"\r"),
             ("a few bars, Enter, one frame, then end of input", b"abc\r" + b"xy"),
         ]
         for what, data in cases:
             with self.subTest(what):
-                if data is None:
-                    run = self.start(stdin=subprocess.DEVNULL)
-                else:
-                    run = self.start()
-                    run.send(data)
-                    run.close_input()
+                run = self.start()
+                run.send(data)
+                run.close_input()
                 self.assertEnds(run, what)
+
+    def test_files_and_fifos_are_key_scripts_too(self):
+        # A regular file and a named pipe are read byte by byte like a pipe,
+        # and end the program at their end.
+        folder = tempfile.mkdtemp(prefix="rays-keys-")
+        self.addCleanup(shutil.rmtree, folder, ignore_errors=True)
+        script = os.path.join(folder, "keys")
+        with open(script, "wb") as f:
+            f.write(b"ab\rxy")
+        with open(script, "rb") as keys:
+            self.assertEnds(self.start(stdin=keys), "a regular file")
+
+        fifo = os.path.join(folder, "fifo")
+        os.mkfifo(fifo)
+        writer = threading.Thread(target=lambda: open(fifo, "wb").write(b"\r\x1b"))
+        writer.start()
+        with open(fifo, "rb") as keys:
+            run = self.start(stdin=keys)
+        writer.join(5)
+        self.assertEnds(run, "a FIFO ending in Esc")
 
     def test_keys_that_end_the_animation(self):
         # The first byte, Enter, cuts the drawing short after one bar; then
@@ -121,7 +141,8 @@ class NoDisplayTest(unittest.TestCase):
     def test_failing_to_open_the_screen_is_reported(self):
         # No display to be had: the first switch to the graphics mode fails
         # with the program's own report, whatever standard input is; with
-        # standard output redirected it never waits for a key.
+        # standard output redirected it never waits for a key, and the exit
+        # status says it failed.
         env = harness.quiet_environment()
         master, slave = pty.openpty()
         self.addCleanup(os.close, master)
@@ -134,7 +155,7 @@ class NoDisplayTest(unittest.TestCase):
                 self.addCleanup(run.stop)
                 status = run.wait(ENDS_WITHIN)
                 self.assertIsNotNone(status, f"{what}: still running; {run.describe()}")
-                self.assertEqual(status, 0, run.describe())
+                self.assertEqual(status, 1, run.describe())
                 self.assertRegex(run.stdout(), harness.REPORT_PATTERN)
                 errors = run.stderr().decode(errors="replace")
                 self.assertRegex(errors, r"(?m)^rays: \S",

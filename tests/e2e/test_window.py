@@ -30,10 +30,10 @@ class WindowTestCase(unittest.TestCase):
         run.find_window()
         return run
 
-    def assertEndsCleanly(self, run, timeout, what, expected_status=0):
-        status = run.wait(timeout)
-        self.assertIsNotNone(status, f"{what}: still running after {timeout} s; {run.describe()}")
-        self.assertEqual(status, expected_status, f"{what}: {run.describe()}")
+    def assertEndsCleanly(self, run, timeout, what, status=0):
+        ended = run.wait(timeout)
+        self.assertIsNotNone(ended, f"{what}: still running after {timeout} s; {run.describe()}")
+        self.assertEqual(ended, status, f"{what}: {run.describe()}")
         output = run.terminal_output()
         self.assertRegex(output, TERMINAL_PATTERN,
                          f"{what}: the terminal should show the '1' line and end blanked")
@@ -116,20 +116,6 @@ class KeyTest(WindowTestCase):
         run.press("Escape")
         self.assertEndsCleanly(run, timeout=1.5, what="Escape")
 
-    def test_enter_twice_ends(self):
-        # One Enter is normally met by a frame's first poll, which drops it;
-        # the second, right behind it, is then met by the second poll.  If the
-        # two straddle a frame they are both dropped, so the pair is pressed
-        # again, a few times at most.
-        run = self.start()
-        run.focus()
-        time.sleep(0.2)
-        for _ in range(5):
-            run.press("Return", "Return", delay_ms=5)
-            if run.wait(0.5) is not None:
-                break
-        self.assertEndsCleanly(run, timeout=1, what="Enter twice")
-
     def test_left_slows_and_right_speeds_up(self):
         run = self.start()
         run.focus()
@@ -164,13 +150,15 @@ class KeyTest(WindowTestCase):
         self.assertEndsCleanly(run, timeout=3, what="WM_DELETE_WINDOW")
 
     def test_end_signals_end_cleanly(self):
+        # Everything put back, then the status a shell gives a program the
+        # signal killed: 128 + its number.
         for name in ("SIGTERM", "SIGHUP", "SIGINT"):
             with self.subTest(signal=name):
                 run = self.start()
                 time.sleep(0.3)
-                sig = getattr(signal, name)
-                run.process.send_signal(sig)
-                self.assertEndsCleanly(run, timeout=3, what=name, expected_status=128 + sig)
+                number = getattr(signal, name)
+                run.process.send_signal(number)
+                self.assertEndsCleanly(run, timeout=3, what=name, status=128 + number)
                 run.stop()
 
 

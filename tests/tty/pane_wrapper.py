@@ -2,7 +2,7 @@
 """Runs one program in a tmux pane the way a job-control shell runs a job,
 and leaves behind what the terminal tests check afterwards.
 
-    pane_wrapper.py OUT_DIR [--stdin-file FILE] PROGRAM [ARG...]
+    pane_wrapper.py OUT_DIR [--stdin-file FILE | --stdin-null] PROGRAM [ARG...]
 
 Writes into OUT_DIR:
   stty_before  `stty -g` of the pane's terminal before the program starts
@@ -19,7 +19,8 @@ orphaned process group, where the kernel drops a stop signal's default
 action: a stop from outside could then never be seen to stop it.
 
 With --stdin-file the program reads that file's bytes from a pipe, as in
-`printf ... | program`, while its output still goes to the terminal.
+`printf ... | program`, while its output still goes to the terminal. With
+--stdin-null its standard input is /dev/null, as in `program </dev/null`.
 """
 
 import os
@@ -52,10 +53,14 @@ def main(argv):
     out_dir = argv[1]
     rest = argv[2:]
     stdin_bytes = None
+    stdin_null = False
     if rest[0] == "--stdin-file":
         with open(rest[1], "rb") as f:
             stdin_bytes = f.read()
         rest = rest[2:]
+    elif rest[0] == "--stdin-null":
+        stdin_null = True
+        rest = rest[1:]
 
     tty_fd = os.open("/dev/tty", os.O_RDWR)
     write_file(out_dir, "stty_before", stty_state(tty_fd))
@@ -80,6 +85,10 @@ def main(argv):
             if pipe_read is not None:
                 os.dup2(pipe_read, 0)
                 os.close(pipe_read)
+            if stdin_null:
+                null = os.open(os.devnull, os.O_RDONLY)
+                os.dup2(null, 0)
+                os.close(null)
             os.close(tty_fd)
             os.execve(rest[0], rest, env)
         except BaseException as error:  # noqa: BLE001 - report and leave the child

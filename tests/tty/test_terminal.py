@@ -126,7 +126,7 @@ def describe_difference(expected, actual):
 class Pane:
     """One run of the program in a tmux session of its own."""
 
-    def __init__(self, test, name, cols, rows, stdin_bytes=None, env=None):
+    def __init__(self, test, name, cols, rows, stdin_bytes=None, stdin_null=False, args=(), env=None):
         self.test = test
         self.name = name
         self.dir = os.path.join(test.work_dir, name)
@@ -137,10 +137,12 @@ class Pane:
             with open(stdin_file, "wb") as f:
                 f.write(stdin_bytes)
             command += ["--stdin-file", stdin_file]
+        if stdin_null:
+            command.append("--stdin-null")
         if env:
             # env execs the program in its place: the wrapper's child is still it.
             command += ["/usr/bin/env", *(f"{k}={v}" for k, v in env.items())]
-        command.append(test.rays_bin)
+        command += [test.rays_bin, *args]
         test.tmux("new-session", "-d", "-s", name, "-x", str(cols), "-y", str(rows), "--", *command)
         pid_text = wait_until(lambda: self.read("pid"), COMMAND_TIMEOUT)
         test.assertIsNotNone(pid_text, f"the wrapper never started the program: {self.read('status')}")
@@ -192,7 +194,10 @@ class Pane:
         self.test.tmux("kill-session", "-t", self.name, check=False)
 
 
-class TerminalPictureTest(unittest.TestCase):
+class TerminalTestCase(unittest.TestCase):
+    """A private tmux server for the tests of one class, and the tools to
+    start the program in its panes and read them back."""
+
     @classmethod
     def setUpClass(cls):
         missing = [v for v in ("RAYS_BIN", "RAYS_SNAPSHOT_BIN", "RAYS_BRAILLE_EXPECT_BIN") if not os.environ.get(v)]
@@ -242,9 +247,9 @@ class TerminalPictureTest(unittest.TestCase):
             self.fail(f"tmux {' '.join(args)} failed: {result.stderr.decode(errors='replace')}")
         return result.stdout.decode("utf-8", errors="replace")
 
-    def start(self, cols=200, rows=70, stdin_bytes=None, env=None):
+    def start(self, cols=200, rows=70, stdin_bytes=None, stdin_null=False, args=(), env=None):
         type(self).sessions += 1
-        pane = Pane(self, f"s{self.sessions}", cols, rows, stdin_bytes, env)
+        pane = Pane(self, f"s{self.sessions}", cols, rows, stdin_bytes, stdin_null, args, env)
         self.panes.append(pane)
         return pane
 
@@ -316,15 +321,13 @@ class TerminalPictureTest(unittest.TestCase):
                     wrong.append(f"({x + 1},{y + 1}) {glyph!r} fg {fg} bg {bg}, want fg {want_fg} bg 40")
         self.assertFalse(wrong, f"{len(wrong)} cells in the wrong colours, e.g. " + "; ".join(wrong[:5]))
 
-    def assert_ended_cleanly(self, pane, rows, expected_status=0):
-        status = wait_until(lambda: pane.read("status"), COMMAND_TIMEOUT)
-        self.assertEqual(status, str(expected_status),
-                         f"the program did not end with status {expected_status}")
+    def assert_ended_cleanly(self, pane, rows, status="0"):
+        ended = wait_until(lambda: pane.read("status"), COMMAND_TIMEOUT)
+        self.assertEqual(ended, status, f"the program did not end with status {status}")
         self.assertEqual(pane.read("stty_after"), pane.read("stty_before"), "terminal modes not restored")
         self.assertEqual(pane.format("#{alternate_on} #{cursor_flag}"), "0 1",
                          "not back on the main screen with the cursor shown")
-        screen = self.wait_for_text(pane, f"wrapper: ended with status {expected_status}\n"
-                                    + "\n" * (rows - 1),
+        screen = self.wait_for_text(pane, f"wrapper: ended with status {status}\n" + "\n" * (rows - 1),
                                     "the main screen was not left blank")
         attributes = {(fg, bg) for row in screen.cells for _, fg, bg in row}
         self.assertEqual(attributes, {(None, None)}, "colours left set on the main screen")
@@ -350,8 +353,8 @@ class TerminalPictureTest(unittest.TestCase):
             pane.keys(key)
             time.sleep(delay / 1000 + 0.08)
 
-    # --- tests -------------------------------------------------------------
 
+class TerminalPictureTest(TerminalTestCase):
     def test_picture_fits_each_terminal_size(self):
         pane = self.start(200, 70)
         page, screen = self.wait_for_picture(pane, 200, 70)
@@ -428,7 +431,7 @@ class TerminalPictureTest(unittest.TestCase):
                 pane = self.start(100, 40)
                 self.wait_for_picture(pane, 100, 40)
                 os.kill(pane.pid, sig)
-                self.assert_ended_cleanly(pane, 40, expected_status=128 + sig)
+                self.assert_ended_cleanly(pane, 40, status=str(128 + sig))
 
     def test_stop_from_outside_hands_back_the_terminal_until_continued(self):
         pane = self.start(100, 40)

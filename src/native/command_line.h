@@ -1,0 +1,38 @@
+#pragma once
+
+#include <span>
+#include <string>
+#include <variant>
+
+#include "native/native_options.h"
+
+namespace rays {
+
+// What the command line asks for, in the GNU style of getopt_long.
+struct CommandLine {
+    enum class Action { RunDemo, ShowHelp, ShowVersion };
+
+    Action action = Action::RunDemo;
+    NativeOptions options;
+};
+
+// What is wrong with a command line, as one line without the program's name.
+struct UsageError {
+    std::string message;
+};
+
+// `arguments` is argv: the program's name first. Pure apart from getopt's own
+// state, which it resets, so it may be called again.
+std::variant<CommandLine, UsageError> parseCommandLine(std::span<char* const> arguments);
+
+// The text of --help and of --version, each ending in a line break.
+std::string usageText();
+std::string versionText();
+
+// Exit statuses of the command line's own outcomes, beside the demo's.
+namespace UsageStatus {
+inline constexpr int Shown = 0;
+inline constexpr int Error = 2;
+}  // namespace UsageStatus
+
+}  // namespace rays

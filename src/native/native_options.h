@@ -1,0 +1,25 @@
+#pragma once
+
+#include <chrono>
+
+#include "sdl/window_options.h"
+
+namespace rays {
+
+// How the platform of a real machine shows the demo: what the command line
+// chose. None of it changes the demo itself.
+struct NativeOptions {
+    enum class Screen {
+        WindowElseTerminal,  // a window when a display can show one, else the terminal
+        WindowOnly,          // a window, or no graphics mode at all
+        TerminalOnly,        // the terminal, even when a display exists
+    };
+
+    Screen screen = Screen::WindowElseTerminal;
+    WindowOptions window;  // full screen at start, whole multiples only
+    // A pause after each bar of the drawing, so the bands can be watched as
+    // they are built.
+    std::chrono::milliseconds drawDelay{0};
+};
+
+}  // namespace rays

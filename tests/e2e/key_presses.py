@@ -1,0 +1,98 @@
+"""What a person's key presses must do to the animation, whatever shows it:
+the schedule of presses at random moments of a frame and the frame period
+each one must leave behind.  Shared by the window and the terminal tests;
+the callers supply how to press a key and how to watch the pages."""
+
+import random
+import time
+
+START_DELAY_MS = 23
+SLOW_DELAY_MS = 23 * 2 ** 5  # Left five times
+PRESSES = 20
+# The program's own work adds to the countdown; what a frame may take beyond
+# or below the delay and still count as that delay.
+SLACK_BELOW = 0.8
+SLACK_ABOVE = 1.3
+OVERHEAD_S = 0.004
+
+
+def after(key, delay_ms):
+    """The frame delay a speed key leaves: Left doubles, Right halves, never
+    below 1."""
+    return delay_ms * 2 if key == "Left" else max(1, delay_ms / 2)
+
+
+def alternating(first, count=PRESSES):
+    other = "Right" if first == "Left" else "Left"
+    return [first if i % 2 == 0 else other for i in range(count)]
+
+
+def random_moment_of_a_frame(delay_ms, rng):
+    time.sleep(rng.uniform(0, delay_ms / 1000))
+
+
+def reach_slow_speed(press):
+    """Left five times, each with more than a frame to itself, so each meets
+    a first read before the next is typed."""
+    delay = START_DELAY_MS
+    for _ in range(5):
+        press("Left")
+        time.sleep(1.5 * delay / 1000 + 0.05)
+        delay *= 2
+    return delay
+
+
+def measured_period(watch, delay_ms):
+    """The frame period watched over a few frames of delay_ms, or None when
+    too few page changes were seen.  watch(seconds) gives (time, page)
+    entries as harness.PageWatch.watch does."""
+    duration = max(0.25, 2.6 * delay_ms / 1000 + 0.15)
+    seen = watch(duration)
+    changes = [(t, page) for t, page in seen[1:] if page]
+    if len(changes) < 2:
+        return None, seen
+    advanced = sum((b - a) % 6 for (_, a), (_, b) in zip(changes, changes[1:]))
+    if advanced == 0:
+        return None, seen
+    return (changes[-1][0] - changes[0][0]) / advanced, seen
+
+
+def check_speed_presses(test, press, watch, keys, start_delay_ms, seed):
+    """Presses each key at a random moment of a frame, then checks the
+    frame period the press leaves: one press, one change of speed."""
+    rng = random.Random(seed)
+    delay = start_delay_ms
+    for number, key in enumerate(keys, start=1):
+        random_moment_of_a_frame(delay, rng)
+        press(key)
+        # The next frame's first read has met the key by then.
+        time.sleep(delay / 1000 + 0.04)
+        expected = after(key, delay)
+        period, seen = measured_period(watch, expected)
+        what = (f"press {number} of {len(keys)} ({key}, from {delay} ms a frame, seed {seed}): "
+                f"frames should last {expected} ms")
+        test.assertIsNotNone(period, f"{what}; pages seen {[(round(t, 3), p) for t, p in seen]}")
+        low = expected / 1000 * SLACK_BELOW
+        high = expected / 1000 * SLACK_ABOVE + OVERHEAD_S
+        test.assertTrue(low <= period <= high, f"{what}, they last {period * 1000:.1f} ms")
+        delay = expected
+    return delay
+
+
+def check_key_ends_runs(test, start_run, key, slow, runs, seed):
+    """Starts the program `runs` times; each time presses key once at a
+    random moment of an animation frame, at the start speed or the slow one,
+    and checks that the run ends with status 0 within a frame and a bit.
+    start_run() gives (press, wait, describe) for a fresh run whose
+    animation is on view."""
+    rng = random.Random(seed)
+    for number in range(1, runs + 1):
+        press, wait, describe = start_run()
+        delay = reach_slow_speed(press) if slow else START_DELAY_MS
+        random_moment_of_a_frame(delay, rng)
+        press(key)
+        limit = delay / 1000 + 0.5
+        status = wait(limit)
+        what = f"run {number} of {runs}: {key} at {delay} ms a frame (seed {seed})"
+        test.assertIsNotNone(status, f"{what}: still running {limit} s later; {describe()}")
+        test.assertEqual(status, 0, f"{what}: {describe()}")

@@ -1,0 +1,75 @@
+"""Keys a person presses in the window, with real key events (XTest), at
+random moments of a frame: a single Enter or Esc ends the demo every time,
+and each Left or Right press changes the speed exactly once, at the start
+speed and at a frame delay of 736 steps.
+
+RAYS_KEY_SEED picks the random moments (a new seed each run otherwise); a
+failure names the seed."""
+
+import os
+import random
+import unittest
+
+import harness
+import key_presses
+
+SEED = int(os.environ.get("RAYS_KEY_SEED") or random.randrange(1 << 30))
+
+
+class WindowKeys(unittest.TestCase):
+    slow = False
+
+    @classmethod
+    def setUpClass(cls):
+        cls.screen = harness.virtual_screen()
+        cls.pages = harness.snapshot_pages()
+
+    def start_run(self):
+        run = harness.WindowRun(self.screen)
+        self.addCleanup(run.stop)
+        run.find_window()
+        run.focus()
+        watch = harness.PageWatch(run, self.pages)
+        shown = harness.wait_until(lambda: watch.page() in range(1, 7), timeout=5)
+        self.assertTrue(shown, f"the animation never showed: {run.describe()}")
+        return run, watch
+
+    def start_ending_run(self):
+        run, _ = self.start_run()
+        return run.press, run.wait, run.describe
+
+    def test_enter_ends_every_time(self):
+        key_presses.check_key_ends_runs(self, self.start_ending_run, "Return", self.slow,
+                                        key_presses.PRESSES, SEED)
+
+    def test_esc_ends_every_time(self):
+        key_presses.check_key_ends_runs(self, self.start_ending_run, "Escape", self.slow,
+                                        key_presses.PRESSES, SEED + 1)
+
+    def test_each_arrow_press_changes_the_speed_once(self):
+        run, watch = self.start_run()
+
+        def look(seconds):
+            return watch.watch(seconds)[0]
+
+        delay = key_presses.START_DELAY_MS
+        if self.slow:
+            delay = key_presses.reach_slow_speed(run.press)
+        first = "Right" if self.slow else "Left"
+        key_presses.check_speed_presses(self, run.press, look, key_presses.alternating(first),
+                                        delay, SEED + 2)
+        self.assertTrue(run.alive(), run.describe())
+
+
+class StartSpeed(WindowKeys):
+    slow = False
+
+
+class SlowSpeed(WindowKeys):
+    slow = True
+
+
+del WindowKeys  # only the two speeds are tests
+
+if __name__ == "__main__":
+    unittest.main()

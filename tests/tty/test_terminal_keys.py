@@ -1,0 +1,221 @@
+#!/usr/bin/env python3
+"""Keys a person types into the terminal picture, under tmux: a single Enter
+or Esc ends the demo every time and each Left or Right press changes the
+speed once, at random moments of a frame, at the start speed and at a frame
+delay of 736 steps; Alt+key and the terminal's own reply strings are no Esc;
+a huge paste cannot bury the Esc typed after it; and standard input /dev/null
+takes keys from the terminal.
+
+RAYS_KEY_SEED picks the random moments (a new seed each run otherwise); a
+failure names the seed."""
+
+import os
+import random
+import sys
+import tempfile
+import time
+import unittest
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, HERE)
+sys.path.insert(0, os.path.join(os.path.dirname(HERE), "e2e"))
+
+import key_presses  # noqa: E402
+from test_terminal import TerminalTestCase, wait_until  # noqa: E402
+
+SEED = int(os.environ.get("RAYS_KEY_SEED") or random.randrange(1 << 30))
+COLS, ROWS = 80, 24
+# Panes that run side by side, one run of the program each.
+PARALLEL_RUNS = key_presses.PRESSES
+
+
+class TerminalKeysTestCase(TerminalTestCase):
+    def start_animating(self, cols=COLS, rows=ROWS, **options):
+        pane = self.start(cols, rows, **options)
+        self.wait_for_picture(pane, cols, rows)
+        return pane
+
+    def status_of(self, pane):
+        return pane.read("status")
+
+    def send(self, pane, key, what):
+        """Sends key to the pane; a pane that is gone fails with what became
+        of its program."""
+        result = self.tmux_command("send-keys", "-t", pane.name, key)
+        if result.returncode != 0:
+            self.fail(f"{what}: cannot send {key} to {pane.name}: "
+                      f"{result.stderr.decode(errors='replace').strip()}; its program's status "
+                      f"{self.status_of(pane)}, state {pane.process_state()}")
+
+    def check_key_ends_parallel_runs(self, key, slow, runs, seed):
+        """Like key_presses.check_key_ends_runs, with the runs side by side
+        in panes of their own: each pane gets the key once, at a random moment
+        of its own frames."""
+        rng = random.Random(seed)
+        panes = [self.start_animating() for _ in range(runs)]
+        delay = key_presses.START_DELAY_MS
+        if slow:
+            for press in range(1, 6):
+                for pane in panes:
+                    self.send(pane, "Left", f"Left {press} of 5")
+                time.sleep(1.5 * delay / 1000 + 0.05)
+                delay *= 2
+        for pane in panes:
+            key_presses.random_moment_of_a_frame(delay, rng)
+            self.send(pane, key, f"{key} at {delay} ms a frame")
+        limit = delay / 1000 + 0.5 + 0.01 * runs
+        ended = wait_until(lambda: all(self.status_of(p) for p in panes), limit)
+        statuses = [self.status_of(p) for p in panes]
+        self.assertTrue(ended, f"{key} at {delay} ms a frame (seed {seed}): after {limit:.2f} s "
+                               f"the runs' statuses are {statuses}")
+        self.assertEqual(statuses, ["0"] * runs, f"{key} at {delay} ms a frame (seed {seed})")
+        for pane in panes:
+            self.assert_ended_cleanly(pane, ROWS)
+
+    def check_arrows(self, slow, seed):
+        cols, rows = 120, 45
+        pane = self.start_animating(cols, rows)
+
+        def look(seconds):
+            seen = []
+            deadline = time.monotonic() + seconds
+            while time.monotonic() < deadline:
+                page = self.matching_page(pane.screen(), cols, rows) or 0
+                now = time.monotonic()
+                if not seen or seen[-1][1] != page:
+                    seen.append((now, page))
+            return seen
+
+        delay = key_presses.START_DELAY_MS
+        if slow:
+            delay = key_presses.reach_slow_speed(pane.keys)
+        first = "Right" if slow else "Left"
+        key_presses.check_speed_presses(self, pane.keys, look, key_presses.alternating(first),
+                                        delay, seed)
+        self.assertIsNone(self.status_of(pane), "an arrow ended the program")
+        pane.keys("Escape")
+        self.assert_ended_cleanly(pane, rows)
+
+
+class StartSpeed(TerminalKeysTestCase):
+    def test_enter_ends_every_time(self):
+        self.check_key_ends_parallel_runs("Enter", False, PARALLEL_RUNS, SEED)
+
+    def test_esc_ends_every_time(self):
+        self.check_key_ends_parallel_runs("Escape", False, PARALLEL_RUNS, SEED + 1)
+
+    def test_each_arrow_press_changes_the_speed_once(self):
+        self.check_arrows(False, SEED + 2)
+
+
+class SlowSpeed(TerminalKeysTestCase):
+    def test_enter_ends_every_time(self):
+        self.check_key_ends_parallel_runs("Enter", True, PARALLEL_RUNS, SEED + 3)
+
+    def test_esc_ends_every_time(self):
+        self.check_key_ends_parallel_runs("Escape", True, PARALLEL_RUNS, SEED + 4)
+
+    def test_each_arrow_press_changes_the_speed_once(self):
+        self.check_arrows(True, SEED + 5)
+
+
+def memory_kib(pid, field):
+    """A memory figure of /proc/PID/status, such as VmHWM, the peak resident
+    size; None once the process is gone."""
+    try:
+        with open(f"/proc/{pid}/status") as f:
+            for line in f:
+                if line.startswith(field + ":"):
+                    return int(line.split()[1])
+    except (FileNotFoundError, ProcessLookupError):
+        pass
+    return None
+
+
+class KeysThatAreNoEsc(TerminalKeysTestCase):
+    def test_alt_keys_and_terminal_replies_do_not_end_the_demo(self):
+        # (what, send-keys arguments): each goes to a running demo, which must
+        # go on; Esc then ends it.
+        cases = [
+            ("Alt+x", ["M-x"]),
+            ("Alt+Enter", ["M-Enter"]),
+            ("Alt+Left", ["M-Left"]),
+            ("an OSC reply ending in ST", ["-H", *"1b 5d 31 31 3b 72 67 62 3a 30 2f 30 2f 30 1b 5c".split()]),
+            ("an OSC reply ending in BEL", ["-H", *"1b 5d 6c 74 69 74 6c 65 07".split()]),
+            ("a DCS reply", ["-H", *"1b 50 31 24 72 30 6d 1b 5c".split()]),
+            ("an APC reply", ["-H", *"1b 5f 47 69 3d 31 3b 4f 4b 1b 5c".split()]),
+        ]
+        pane = self.start_animating()
+        for what, keys in cases:
+            with self.subTest(what):
+                pane.keys(*keys)
+                time.sleep(0.3)
+                self.assertIsNone(self.status_of(pane), f"{what} ended the demo")
+        pane.keys("Escape")
+        self.assert_ended_cleanly(pane, ROWS)
+
+    def test_a_huge_paste_cannot_bury_the_esc_after_it(self):
+        text = os.path.join(self.work_dir, "paste.txt")
+        with open(text, "wb") as f:
+            f.write(b"paste without an end of line " * ((1 << 20) // 29 + 1))
+        self.tmux("load-buffer", "-b", "paste", text)
+        # (what, pause between the paste and Esc, how soon Esc must end it).
+        # Right behind the paste, Esc reaches the program only once tmux has
+        # handed over the whole megabyte; a moment later, as a person presses
+        # it, only the queue's fifteen keys are before it.
+        cases = [("Esc right behind the paste", 0, 1.0),
+                 ("Esc a moment after the paste", 0.3, 0.5)]
+        for what, pause, limit in cases:
+            with self.subTest(what):
+                pane = self.start_animating()
+                before = memory_kib(pane.pid, "VmHWM")
+                self.tmux("paste-buffer", "-b", "paste", "-t", pane.name)
+                time.sleep(pause)
+                pane.keys("Escape")
+                pressed = time.monotonic()
+                peak = before
+                while self.status_of(pane) is None and time.monotonic() - pressed < 5:
+                    peak = max(peak, memory_kib(pane.pid, "VmHWM") or 0)
+                    time.sleep(0.002)
+                took = time.monotonic() - pressed
+                self.assertEqual(self.status_of(pane), "0", f"{what}: the demo did not end")
+                self.assertLess(took, limit, f"{what}: it ended {took:.2f} s after Esc")
+                self.assert_ended_cleanly(pane, ROWS)
+                # The keys beyond the queue's fifteen are dropped, not kept.
+                self.assertLess(peak - before, 1024,
+                                f"{what}: peak resident memory grew from {before} to {peak} KiB")
+                print(f"\n1 MB paste, {what}: peak resident {before} -> {peak} KiB; "
+                      f"ended {took * 1000:.0f} ms after Esc", file=sys.stderr)
+
+    def test_keys_come_from_the_terminal_when_standard_input_is_dev_null(self):
+        pane = self.start_animating(stdin_null=True)
+        time.sleep(0.5)
+        self.assertIsNone(self.status_of(pane), "standard input /dev/null ended the demo")
+        pane.keys("Enter")
+        self.assert_ended_cleanly(pane, ROWS)
+
+
+@unittest.skipUnless(os.environ.get("RAYS_TITLES"),
+                     "the terminal picture does not set a title yet (TerminalPicture::setTitle)")
+class TerminalTitle(TerminalKeysTestCase):
+    def test_title_follows_the_speed_keys(self):
+        pane = self.start_animating()
+
+        def title():
+            return pane.format("#{pane_title}")
+
+        for key, expected in [(None, "rays \u2014 23 ms per frame"),
+                              ("Left", "rays \u2014 46 ms per frame"),
+                              ("Right", "rays \u2014 23 ms per frame"),
+                              ("Right", "rays \u2014 11.5 ms per frame")]:
+            if key:
+                pane.keys(key)
+            self.assertTrue(wait_until(lambda: title() == expected, 1),
+                            f"after {key or 'the start'}: {title()!r}, expected {expected!r}")
+            time.sleep(0.1)
+        pane.keys("Escape")
+        self.assert_ended_cleanly(pane, ROWS)
+
+
+if __name__ == "__main__":
+    unittest.main()
