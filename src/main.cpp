@@ -9,6 +9,7 @@
 #include "native/command_line.h"
 #include "native/native_platform.h"
 #include "native/standard_streams.h"
+#include "runtime/numeric.h"
 
 namespace {
 
@@ -32,7 +33,7 @@ int main(int argc, char** argv) {
     const rays::CommandLine& line = std::get<rays::CommandLine>(parsed);
     switch (line.action) {
         case rays::CommandLine::Action::ShowHelp: return show(rays::usageText());
-        case rays::CommandLine::Action::ShowVersion: return show(rays::versionText());
+        case rays::CommandLine::Action::ShowVersion: return show(rays::versionText(rays::numericPathName));
         case rays::CommandLine::Action::RunDemo: break;
     }
 

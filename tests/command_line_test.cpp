@@ -142,7 +142,7 @@ TEST(CommandLine, ParsingTwiceGivesTheSameAnswer) {
 }
 
 TEST(CommandLine, VersionIsTheProjects) {
-    EXPECT_EQ(versionText(), "rays " RAYS_VERSION "\n");
+    EXPECT_EQ(versionText("x87 extended arithmetic"), "rays " RAYS_VERSION " (x87 extended arithmetic)\n");
     EXPECT_STREQ(RAYS_VERSION, "1.1.0");
 }
 

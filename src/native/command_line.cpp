@@ -113,6 +113,10 @@ std::string usageText() {
            "2 for a wrong command line, 128 + N after signal N.\n";
 }
 
-std::string versionText() { return "rays " RAYS_VERSION "\n"; }
+// The arithmetic is named too: a report from a user then says which of the
+// two ways of working out the picture ran.
+std::string versionText(std::string_view arithmetic) {
+    return "rays " RAYS_VERSION " (" + std::string(arithmetic) + ")\n";
+}
 
 }  // namespace rays

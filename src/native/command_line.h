@@ -2,6 +2,7 @@
 
 #include <span>
 #include <string>
+#include <string_view>
 #include <variant>
 
 #include "native/native_options.h"
@@ -25,9 +26,10 @@ struct UsageError {
 // state, which it resets, so it may be called again.
 std::variant<CommandLine, UsageError> parseCommandLine(std::span<char* const> arguments);
 
-// The text of --help and of --version, each ending in a line break.
+// The text of --help and of --version, each ending in a line break. The
+// version names the arithmetic the build works the picture out with.
 std::string usageText();
-std::string versionText();
+std::string versionText(std::string_view arithmetic);
 
 // Exit statuses of the command line's own outcomes, beside the demo's.
 namespace UsageStatus {

@@ -36,8 +36,9 @@ class AnswersTest(unittest.TestCase):
         for args in (["-V"], ["--version"]):
             with self.subTest(args=args):
                 result = run_rays(*args)
-                self.assertEqual((result.returncode, result.stdout, result.stderr),
-                                 (0, b"rays 1.1.0\n", b""))
+                self.assertEqual((result.returncode, result.stderr), (0, b""))
+                self.assertRegex(result.stdout,
+                                 rb"\Arays 1\.1\.0 \((x87|software) extended arithmetic\)\n\Z")
 
     def test_usage_errors_are_one_line_and_a_hint(self):
         cases = [

@@ -1,7 +1,5 @@
 """The frame delay in the window's title and in the terminal's, after each
-speed key: "rays — 46 ms per frame".  The program hands the title to the
-back ends; until both can set a title (SdlPicture::setTitle and
-TerminalPicture::setTitle) these tests are skipped unless RAYS_TITLES is set."""
+speed key: "rays — 46 ms per frame"."""
 
 import os
 import subprocess
@@ -16,7 +14,6 @@ TITLES = [("Left", "rays \u2014 46 ms per frame"),
           ("Right", "rays \u2014 5.75 ms per frame")]
 
 
-@unittest.skipUnless(os.environ.get("RAYS_TITLES"), "the back ends do not set titles yet")
 class WindowTitleTest(unittest.TestCase):
     def test_title_follows_the_speed_keys(self):
         screen = harness.virtual_screen()

@@ -195,14 +195,16 @@ class KeysThatAreNoEsc(TerminalKeysTestCase):
         self.assert_ended_cleanly(pane, ROWS)
 
 
-@unittest.skipUnless(os.environ.get("RAYS_TITLES"),
-                     "the terminal picture does not set a title yet (TerminalPicture::setTitle)")
 class TerminalTitle(TerminalKeysTestCase):
     def test_title_follows_the_speed_keys(self):
-        pane = self.start_animating()
+        # The title is set only where the terminal keeps a stack of titles
+        # (terminfo's XT, as xterm's kin have), so that its own comes back at
+        # the end; tmux keeps one, whatever TERM its panes are given.
+        pane = self.start_animating(env={"TERM": "xterm-256color"})
 
         def title():
             return pane.format("#{pane_title}")
+
 
         for key, expected in [(None, "rays \u2014 23 ms per frame"),
                               ("Left", "rays \u2014 46 ms per frame"),
@@ -215,6 +217,8 @@ class TerminalTitle(TerminalKeysTestCase):
             time.sleep(0.1)
         pane.keys("Escape")
         self.assert_ended_cleanly(pane, ROWS)
+        self.assertTrue(wait_until(lambda: not title().startswith("rays"), 1),
+                        f"the terminal's own title is not back: {title()!r}")
 
 
 if __name__ == "__main__":
