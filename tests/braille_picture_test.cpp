@@ -98,17 +98,22 @@ TEST(RenderBraillePicture, EachDotPositionSetsItsUnicodeBit) {
         auto page = blankPage();
         setPixel(*page, c.x, c.y, 9);
         const CellGrid grid = renderBraillePicture(*page, {160, 60});
+        // Every case is checked, each up to its first wrong cell.
+        int wrong = 0;
+        std::ostringstream first;
         for (int row = 0; row < grid.rows; ++row) {
             for (int col = 0; col < grid.cols; ++col) {
                 const bool lit = col == c.cellCol && row == c.cellRow;
                 const TerminalCell expected = lit ? TerminalCell{BrailleBlank + c.dots, 9} : TerminalCell{};
                 const TerminalCell& actual = grid.at(col, row);
-                ASSERT_EQ(actual, expected) << "pixel (" << c.x << ", " << c.y << "), cell (" << col << ", " << row
-                                            << "): expected U+" << std::hex << static_cast<unsigned>(expected.glyph)
-                                            << ", got U+" << static_cast<unsigned>(actual.glyph) << std::dec
-                                            << " colour " << int(actual.colour);
+                if (actual == expected || wrong++ > 0) continue;
+                first << "cell (" << col << ", " << row << "): expected U+" << std::hex
+                      << static_cast<unsigned>(expected.glyph) << ", got U+"
+                      << static_cast<unsigned>(actual.glyph) << std::dec << " colour "
+                      << int(actual.colour);
             }
         }
+        EXPECT_EQ(wrong, 0) << "pixel (" << c.x << ", " << c.y << "), first wrong " << first.str();
     }
 }
 
@@ -178,16 +183,19 @@ TEST(RenderBraillePicture, PictureCentredOnBlack) {
     for (const TerminalSize size : {TerminalSize{200, 70}, {80, 24}, {300, 100}, {30, 30}, {160, 60}}) {
         const CellRect picture = *fitTerminalPicture(size);
         const CellGrid grid = renderBraillePicture(*page, size);
-        ASSERT_EQ(grid.cols, size.cols);
-        ASSERT_EQ(grid.rows, size.rows);
+        EXPECT_EQ(grid.cols, size.cols) << describe(size);
+        EXPECT_EQ(grid.rows, size.rows) << describe(size);
+        int wrong = 0, firstCol = -1, firstRow = -1;
         for (int row = 0; row < grid.rows; ++row) {
             for (int col = 0; col < grid.cols; ++col) {
                 const bool inside = col >= picture.left && col < picture.left + picture.cols && row >= picture.top &&
                                     row < picture.top + picture.rows;
                 const TerminalCell expected = inside ? TerminalCell{BrailleBlank + 0xFF, 9} : TerminalCell{};
-                ASSERT_EQ(grid.at(col, row), expected) << describe(size) << " cell (" << col << ", " << row << ")";
+                if (grid.at(col, row) == expected || wrong++ > 0) continue;
+                firstCol = col, firstRow = row;
             }
         }
+        EXPECT_EQ(wrong, 0) << describe(size) << ", first wrong cell (" << firstCol << ", " << firstRow << ")";
     }
 }
 

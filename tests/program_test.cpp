@@ -1,6 +1,7 @@
 #include "app/program.h"
 
 #include <bit>
+#include <deque>
 #include <regex>
 
 #include "app/presentation.h"
@@ -80,7 +81,6 @@ TEST_F(Program, EnterAfterABarOfEachRayStartsThePresentationAtOnce) {
         g.platform.script.assign(c.enterAfterBar - 1, KeyString{});
         g.platform.script.push_back(keys::Enter);
         g.platform.script.push_back(KeyString{});  // first presentation frame, first poll
-        g.platform.recordShownPages = true;
         try {
             startUp(*g.demo);
             drawFigureSet(*g.demo);
@@ -91,8 +91,8 @@ TEST_F(Program, EnterAfterABarOfEachRayStartsThePresentationAtOnce) {
         EXPECT_EQ(g.recorder.rays.back().bars.size(), c.barsOfLastRay);
         EXPECT_EQ(g.platform.polls.size(), c.enterAfterBar + 1);
         // The first frame shows page 1, and runs at the start speed.
-        EXPECT_EQ(g.platform.shownPageHashes.back(),
-                  ScriptedPlatform::hashPage(g.demo->display.page(1)));
+        ASSERT_TRUE(g.platform.lastShown);
+        EXPECT_TRUE(*g.platform.lastShown == g.demo->display.page(1));
         EXPECT_SAME_FLOAT(g.demo->state.frameDelay, 23.0f);
         EXPECT_SAME_FLOAT(g.demo->state.drawPage, 2.0f) << "one frame stepped on from page 1";
     }
@@ -245,37 +245,39 @@ TEST_F(Program, EndingReturnsToTheCharacterScreenWithStatus0) {
     EXPECT_EQ(exhausted.graphicsLeft, 1);
 }
 
-TEST_F(Program, FailureReportWhenRedirected) {
-    ScriptedPlatform platform;
-    platform.graphicsAvailable = false;
-    platform.isInteractive = false;
-    EXPECT_EQ(runProgram(platform), 1) << "a reported error is a failure";
-    EXPECT_TRUE(std::regex_match(
-        platform.text,
-        std::regex("1\n\nIllegal function call in module RAYS     at address "
-                   "[0-9A-F]{4}:[0-9A-F]{4}\n")))
-        << platform.text;
-    EXPECT_TRUE(platform.polls.empty());
-    EXPECT_EQ(platform.graphicsLeft, 1);
-}
-
-TEST_F(Program, FailureReportWaitsForAFreshKeyWhenInteractive) {
-    ScriptedPlatform platform;
-    platform.graphicsAvailable = false;
-    platform.isInteractive = true;
-    // Keys typed before the message are thrown away, also one that turns up
-    // right behind an empty poll; then the wait takes one.
-    platform.script = {KeyString::ordinary('a'), keys::Enter, KeyString{}, keys::Esc,
-                       KeyString{}, KeyString{}, KeyString{}, KeyString::ordinary('z'),
-                       KeyString::ordinary('q')};
-    EXPECT_EQ(runProgram(platform), 1) << "a reported error is a failure";
-    EXPECT_TRUE(std::regex_match(
-        platform.text,
-        std::regex("1\n\nIllegal function call in module RAYS     at address "
-                   "[0-9A-F]{4}:[0-9A-F]{4}\n\nHit any key to return to system\n")))
-        << platform.text;
-    EXPECT_EQ(platform.polls.size(), 8u) << "'q' stays unread";
-    EXPECT_EQ(platform.graphicsLeft, 1);
+TEST_F(Program, FailureReportWaitsForAFreshKeyOnlyWhenInteractive) {
+    const std::string report =
+        "1\n\nIllegal function call in module RAYS     at address [0-9A-F]{4}:[0-9A-F]{4}\n";
+    struct Case {
+        const char* name;
+        bool interactive;
+        std::deque<KeyString> script;
+        std::string text;
+        std::size_t polls;
+    };
+    const Case cases[] = {
+        {"redirected: the report alone, no wait", false, {}, report, 0},
+        // Keys typed before the message are thrown away, also one that turns
+        // up right behind an empty poll; then the wait takes one and 'q'
+        // stays unread.
+        {"interactive: a fresh key ends it",
+         true,
+         {KeyString::ordinary('a'), keys::Enter, KeyString{}, keys::Esc, KeyString{}, KeyString{},
+          KeyString{}, KeyString::ordinary('z'), KeyString::ordinary('q')},
+         report + "\nHit any key to return to system\n",
+         8},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScriptedPlatform platform;
+        platform.graphicsAvailable = false;
+        platform.isInteractive = c.interactive;
+        platform.script = c.script;
+        EXPECT_EQ(runProgram(platform), 1) << "a reported error is a failure";
+        EXPECT_TRUE(std::regex_match(platform.text, std::regex(c.text))) << platform.text;
+        EXPECT_EQ(platform.polls.size(), c.polls);
+        EXPECT_EQ(platform.graphicsLeft, 1);
+    }
 }
 
 }  // namespace

@@ -14,6 +14,10 @@ namespace rays {
 // a frame's work) keeps the due moment as its time, so a page that changes
 // faster than the display refreshes is presented exactly once per interval
 // rather than once per interval plus the latency.
+// The refresh interval of a 60 Hz display, for back ends that cannot ask the
+// display its own.
+inline constexpr std::chrono::microseconds SixtyHertz{16667};
+
 class RefreshPacing {
 public:
     using Clock = std::chrono::steady_clock;

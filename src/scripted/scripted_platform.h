@@ -38,6 +38,7 @@ public:
     int graphicsLeft = 0;
     std::uint64_t pagesShown = 0;
     std::vector<std::uint64_t> shownPageHashes;  // when recordShownPages
+    const Page* lastShown = nullptr;             // the page as the display holds it now
     std::vector<Poll> polls;
     // Milliseconds waited, which are countdown steps: a frame's countdown is
     // one wait for a deadline that many steps away.
@@ -65,6 +66,7 @@ public:
     }
     void showPage(const Page& visible) override {
         ++pagesShown;
+        lastShown = &visible;
         if (recordShownPages) shownPageHashes.push_back(hashPage(visible));
     }
     void leaveGraphics() override {

@@ -68,7 +68,7 @@ private:
     std::optional<PictureScaler> scaler_;
 
     const Page* visible_ = nullptr;
-    RefreshPacing pacing_{std::chrono::microseconds(16667)};
+    RefreshPacing pacing_{SixtyHertz};
 
     SdlKeyDecoder keyDecoder_;
     std::deque<KeyString> keys_;

@@ -64,7 +64,7 @@ private:
     std::string title_;             // the OSC 2 sequence last begun, empty when none was set
     std::string wantedTitle_;       // set, and not yet begun
     std::string_view titleUnsent_;  // inside title_; never while a frame is part way out
-    RefreshPacing pacing_{std::chrono::microseconds(16667)};
+    RefreshPacing pacing_{SixtyHertz};
 };
 
 }  // namespace rays
