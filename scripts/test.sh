@@ -38,6 +38,7 @@ passed "${fuzz_seconds} s, no failing input"
 
 begin "the core and the platform-neutral pieces alone, without SDL, on the software arithmetic"
 cmake -S . -B build-neutral -DRAYS_PLATFORM=OFF -DRAYS_PORTABLE_NUMERICS=ON -DRAYS_BENCHMARKS=OFF \
+  -DRAYS_END_TO_END=OFF \
   -DRAYS_WERROR=ON >/dev/null
 cmake --build build-neutral -j"$jobs"
 ctest --test-dir build-neutral --output-on-failure -j"$jobs"
