@@ -1,4 +1,5 @@
 #include "sdl/sdl_keys.h"
+#include "key_string_printer.h"
 
 #include <gtest/gtest.h>
 
@@ -8,13 +9,6 @@
 #include <vector>
 
 namespace rays {
-
-// Prints a key string as its bytes, so that a failure shows "{0, 75}" rather than raw bytes.
-std::ostream& operator<<(std::ostream& out, const KeyString& key) {
-    out << "{";
-    for (std::size_t i = 0; i < key.length(); ++i) out << (i ? ", " : "") << int(key.byte(i));
-    return out << "}";
-}
 
 namespace {
 

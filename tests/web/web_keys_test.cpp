@@ -1,4 +1,5 @@
 #include "web/web_keys.h"
+#include "key_string_printer.h"
 
 #include <gtest/gtest.h>
 
@@ -6,12 +7,6 @@
 #include <ostream>
 
 namespace rays {
-
-std::ostream& operator<<(std::ostream& out, const KeyString& key) {
-    out << "{";
-    for (std::size_t i = 0; i < key.length(); ++i) out << (i ? ", " : "") << int(key.byte(i));
-    return out << "}";
-}
 
 namespace {
 
