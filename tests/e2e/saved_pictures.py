@@ -9,18 +9,35 @@ import zlib
 # rays-YYYYMMDD-HHMMSS.png, and -2, -3, ... for more pictures in one second.
 NAME = re.compile(r"\Arays-(\d{8}-\d{6})(?:-(\d+))?\.png\Z")
 PNG_SIGNATURE = b"\x89PNG\r\n\x1a\n"
+# The last 12 bytes of every PNG: the empty IEND chunk and its CRC.
+PNG_END = b"\x00\x00\x00\x00IEND\xaeB`\x82"
 # A pixel of a 4:3 screen showing 320 x 200 is 1.2 times as tall as wide:
 # 5 pixels per unit across, 6 down, the unit left unstated (0).
 FOUR_THREE_PIXEL = (5, 6, 0)
 
 
 def saved(folder):
-    """The names in folder that look like saved pictures, sorted."""
+    """The names in folder that look like saved pictures and are written to
+    the end, sorted. The program creates a picture's file before it writes
+    it, so a file seen at once may still be empty."""
     try:
         names = os.listdir(folder)
     except FileNotFoundError:
         return []
-    return sorted(name for name in names if NAME.match(name))
+    return sorted(name for name in names
+                  if NAME.match(name) and _complete(os.path.join(folder, name)))
+
+
+def _complete(path):
+    try:
+        with open(path, "rb") as f:
+            f.seek(0, os.SEEK_END)
+            if f.tell() < len(PNG_SIGNATURE) + len(PNG_END):
+                return False
+            f.seek(-len(PNG_END), os.SEEK_END)
+            return f.read() == PNG_END
+    except FileNotFoundError:  # removed again: it could not be written
+        return False
 
 
 def stamp_and_number(name):
