@@ -108,6 +108,8 @@ std::string usageText() {
            "\n"
            "Keys: Esc or Enter ends the demo; Left and Right change its speed;\n"
            "Enter while the rays are drawn starts the animation at once.\n"
+           "F12 saves the picture on view as rays-YYYYMMDD-HHMMSS.png in\n"
+           "$XDG_PICTURES_DIR or the current directory.\n"
            "\n"
            "Exit status: 0 when the demo was ended, 1 after a run-time error,\n"
            "2 for a wrong command line, 128 + N after signal N.\n";

@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cerrno>
 
+#include "native/screenshot.h"
+#include "native/standard_streams.h"
 #include "neutral/frame_delay_title.h"
 #include "posix/signals.h"
 #include "posix/write_all.h"
@@ -30,6 +32,10 @@ constexpr std::chrono::milliseconds RedirectedIdle{10};
 // the look and the sleep, and a backend that cannot be slept on.
 constexpr auto LongestSleep = 250ms;
 constexpr auto LongestBlindSleep = 4ms;
+constexpr auto ScreenshotRepeat = 250ms;
+
+// Saves the visible page, as F12 does in many games.
+constexpr KeyString ScreenshotKey = KeyString::extended(scan::F12);
 
 timespec relativeTimeout(Platform::Clock::duration left) {
     const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(left);
@@ -72,7 +78,10 @@ bool NativePlatform::openPicture() {
     }
     std::string terminalWhy;
     picture_ = TerminalPicture::open(modes_, terminalWhy);
-    if (picture_) return true;
+    if (picture_) {
+        pictureInTerminal_ = true;
+        return true;
+    }
     if (options_.screen == NativeOptions::Screen::TerminalOnly)
         diagnostics_.push_back(terminalWhy);
     else
@@ -81,6 +90,7 @@ bool NativePlatform::openPicture() {
 }
 
 void NativePlatform::showPage(const Page& visible) {
+    visible_ = &visible;
     if (picture_) picture_->show(visible);
 }
 
@@ -90,6 +100,10 @@ void NativePlatform::leaveGraphics() {
     picture_.reset();
     modes_.restore();
     text_.clear();
+    if (heldScreenshotFailures_ > 1)
+        diagnostics_.push_back("and " + std::to_string(heldScreenshotFailures_ - 1) +
+                               " more pictures could not be saved");
+    heldScreenshotFailures_ = 0;
     for (const std::string& line : diagnostics_) writeAll(STDERR_FILENO, "rays: " + line + "\n");
     diagnostics_.clear();
 }
@@ -111,10 +125,39 @@ void NativePlatform::look() {
     if (picture_) picture_->pump();
     if (redirected_) return;  // keys come one byte per poll, not from here
     if (picture_ && picture_->ownsKeyboard()) {
-        while (auto key = picture_->takeKey()) arrival_.keyArrived(*key);
+        while (auto key = picture_->takeKey()) keyTyped(*key);
     } else {
-        while (auto key = terminalKeys_.takeKey()) arrival_.keyArrived(*key);
+        while (auto key = terminalKeys_.takeKey()) keyTyped(*key);
     }
+}
+
+void NativePlatform::keyTyped(const KeyString& key) {
+    if (key == ScreenshotKey) {
+        saveVisiblePage();
+        return;
+    }
+    arrival_.keyArrived(key);
+}
+
+void NativePlatform::saveVisiblePage() {
+    // With nothing on view there is nothing to save; the key is still not
+    // the program's.
+    if (!picture_ || !visible_) return;
+    // A held F12 repeats some thirty times a second; a picture every quarter
+    // of a second is as many as anyone holding it wants.
+    const auto now = Clock::now();
+    if (now - lastScreenshot_ < ScreenshotRepeat) return;
+    lastScreenshot_ = now;
+    const ScreenshotResult result = saveScreenshot(*visible_);
+    // A saved picture goes unannounced, as in games: in the terminal a line
+    // would land on the picture, and the terminal a window was started from
+    // is blanked at the end. The file is named for the moment it was taken.
+    if (result.saved) return;
+    if (pictureInTerminal_ && standardErrorIsOutputTerminal()) {
+        // Held for the end, where one line says enough.
+        if (heldScreenshotFailures_++ == 0) diagnostics_.push_back(result.text);
+    } else
+        writeAll(STDERR_FILENO, "rays: " + result.text + "\n");
 }
 
 void NativePlatform::pauseWhileDrawing() {

@@ -21,6 +21,8 @@ namespace rays {
 // show one, else into the terminal on standard output, unless the options ask
 // for one of them alone. Keys come from standard input when it is a key script
 // (see takeStandardInput), else from the window, else from the terminal.
+// F12, typed into the window or the terminal, saves the visible page as a
+// picture file and never reaches the program.
 class NativePlatform final : public Platform {
 public:
     NativePlatform(const NativeOptions& options, StandardInput input);
@@ -50,6 +52,12 @@ private:
     // is due, and hands the keys typed since the last look to the arrival
     // rule.
     void look();
+    // A key typed into the picture or its terminal: the program's, unless the
+    // front end acts on it itself.
+    void keyTyped(const KeyString& key);
+    // Saves the page on view as a PNG; a failure is reported on standard
+    // error, now or, when that would scribble on the picture, at the end.
+    void saveVisiblePage();
     bool readsTerminalKeys() const;
     // True when a sleep cannot see every event coming, so waits must look
     // every so often.
@@ -67,9 +75,14 @@ private:
     std::unique_ptr<RedirectedKeys> redirected_;  // when standard input is a key script
     TerminalKeys terminalKeys_{modes_};
     std::unique_ptr<PictureBackend> picture_;
+    bool pictureInTerminal_ = false;  // else in a window
+    const Page* visible_ = nullptr;   // the page on view, once there is one
+    Clock::time_point lastScreenshot_{};
+    int heldScreenshotFailures_ = 0;  // kept for the end beyond the first one
     KeyArrival arrival_;
-    // Reasons the picture could not be shown; printed on standard error once
-    // the screen has been blanked for the last time, so they stay readable.
+    // Reasons the picture could not be shown, or saved from the terminal it
+    // is drawn in; printed on standard error once the screen has been blanked
+    // for the last time, so they stay readable.
     std::vector<std::string> diagnostics_;
     // The last look, or the end of the last sleep that watched for events.
     Clock::time_point lastWatch_{};

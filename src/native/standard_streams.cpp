@@ -30,4 +30,11 @@ StandardInput takeStandardInput() {
     return StandardInput::Terminal;
 }
 
+bool standardErrorIsOutputTerminal() {
+    struct stat error {}, output {};
+    return ::fstat(STDERR_FILENO, &error) == 0 && ::fstat(STDOUT_FILENO, &output) == 0 &&
+           S_ISCHR(error.st_mode) && ::isatty(STDERR_FILENO) == 1 &&
+           error.st_rdev == output.st_rdev;
+}
+
 }  // namespace rays

@@ -21,4 +21,8 @@ enum class StandardInput {
 // saves the modes of standard input.
 StandardInput takeStandardInput();
 
+// True when standard error is the very terminal standard output is: a line
+// written there lands in whatever is drawn on that terminal.
+bool standardErrorIsOutputTerminal();
+
 }  // namespace rays

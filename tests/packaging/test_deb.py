@@ -13,9 +13,12 @@ import installed_files
 BUILD = pathlib.Path(os.environ["RAYS_BUILD_DIR"])
 VERSION = os.environ["RAYS_VERSION"]
 CPACK = os.environ.get("RAYS_CPACK", "cpack")
-# The program links these itself; libpng is only for the tools and tests.
+# The program links these itself: SDL2 for the window, libpng for the pictures F12 saves
+# (its package is named for its ABI: libpng16-16, libpng16-16t64).
 REQUIRED = ("libsdl2-2.0-0", "libc6", "libstdc++6")
-NOT_WANTED = ("libpng",)
+REQUIRED_PREFIXES = ("libpng16-",)
+# The build has these too, for the tests and benchmarks only.
+NOT_WANTED = ("libgtest", "libgmock", "libbenchmark", "libboost")
 
 
 def output(command, **kwargs):
@@ -66,6 +69,8 @@ class Package(WithPackage):
         names = depends_names(field)
         for package in REQUIRED:
             self.assertIn(package, names, f"Depends: {field}")
+        for prefix in REQUIRED_PREFIXES:
+            self.assertTrue(any(n.startswith(prefix) for n in names), f"Depends: {field}")
         for prefix in NOT_WANTED:
             self.assertFalse(any(n.startswith(prefix) for n in names), f"Depends: {field}")
 
