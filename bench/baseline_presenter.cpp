@@ -27,8 +27,8 @@
 
 #include "app/start_up.h"
 #include "neutral/braille_picture.h"
-#include "neutral/terminal_frame_writer.h"
 #include "neutral/picture_fit.h"
+#include "neutral/terminal_frame_writer.h"
 #include "scripted/scripted_platform.h"
 
 namespace {
@@ -46,8 +46,7 @@ std::vector<Page> animationPages() {
 }
 
 void sleepUntil(const timespec& deadline) {
-    while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &deadline, nullptr) != 0) {
-    }
+    while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &deadline, nullptr) != 0) {}
 }
 
 void advance(timespec& deadline, long periodNs) {
@@ -74,7 +73,8 @@ int runWindow(const std::vector<Page>& pages, long periodNs) {
     }
     const rays::PictureRect rect = rays::fitPicture(surface->w, surface->h);
     std::vector<int> columnOf(static_cast<std::size_t>(rect.width));
-    for (int x = 0; x < rect.width; ++x) columnOf[static_cast<std::size_t>(x)] = x * 320 / rect.width;
+    for (int x = 0; x < rect.width; ++x)
+        columnOf[static_cast<std::size_t>(x)] = x * 320 / rect.width;
     std::uint32_t palette[16];
     for (int c = 0; c < 16; ++c) {
         const rays::Rgb rgb = rays::paletteColour(c);
@@ -92,9 +92,11 @@ int runWindow(const std::vector<Page>& pages, long periodNs) {
             const Page& page = pages[frame % pages.size()];
             auto* base = static_cast<std::uint8_t*>(surface->pixels);
             for (int y = 0; y < rect.height; ++y) {
-                const std::uint8_t* source = &page[static_cast<std::size_t>(y * 200 / rect.height * 320)];
+                const std::uint8_t* source =
+                    &page[static_cast<std::size_t>(y * 200 / rect.height * 320)];
                 auto* row = reinterpret_cast<std::uint32_t*>(
-                    base + static_cast<std::ptrdiff_t>(rect.y + y) * surface->pitch) + rect.x;
+                                base + static_cast<std::ptrdiff_t>(rect.y + y) * surface->pitch) +
+                            rect.x;
                 for (int x = 0; x < rect.width; ++x)
                     row[x] = palette[source[columnOf[static_cast<std::size_t>(x)]] & 15];
             }

@@ -90,7 +90,9 @@ public:
     }
 
 private:
-    static int digits(int n) { return n >= 10000 ? 5 : n >= 1000 ? 4 : n >= 100 ? 3 : n >= 10 ? 2 : 1; }
+    static int digits(int n) {
+        return n >= 10000 ? 5 : n >= 1000 ? 4 : n >= 100 ? 3 : n >= 10 ? 2 : 1;
+    }
     static int glyphBytes(char32_t c) { return c < 0x80 ? 1 : c < 0x800 ? 2 : 3; }
     // ESC [ n X, the n left out when it is 1.
     static int relative(int n) { return n == 0 ? 0 : n == 1 ? 3 : 3 + digits(n); }
@@ -173,8 +175,10 @@ void BM_AnimationRefresh(benchmark::State& state) {
         current = 1 - current;
         page = (page + 1) % pages().size();
     }
-    state.counters["bytesPerRefresh"] = benchmark::Counter(bytes, benchmark::Counter::kAvgIterations);
-    state.counters["boundPerRefresh"] = benchmark::Counter(bound, benchmark::Counter::kAvgIterations);
+    state.counters["bytesPerRefresh"] =
+        benchmark::Counter(bytes, benchmark::Counter::kAvgIterations);
+    state.counters["boundPerRefresh"] =
+        benchmark::Counter(bound, benchmark::Counter::kAvgIterations);
     state.counters["overBound"] = bytes / bound;
     state.counters["allocsPerRefresh"] =
         benchmark::Counter(static_cast<double>(allocated), benchmark::Counter::kAvgIterations);
@@ -215,7 +219,11 @@ void BM_UnchangedFrame(benchmark::State& state) {
 }
 
 void terminalSizes(benchmark::internal::Benchmark* b) {
-    b->ArgNames({"cols", "rows"})->Args({200, 66})->Args({160, 60})->Args({80, 24})->Unit(benchmark::kMicrosecond);
+    b->ArgNames({"cols", "rows"})
+        ->Args({200, 66})
+        ->Args({160, 60})
+        ->Args({80, 24})
+        ->Unit(benchmark::kMicrosecond);
 }
 
 BENCHMARK(BM_Render)->Apply(terminalSizes);

@@ -55,7 +55,8 @@ void BM_scalePageIntoWindow(benchmark::State& state) {
     using Clock = std::chrono::steady_clock;
     const int width = static_cast<int>(state.range(0)), height = static_cast<int>(state.range(1));
     std::array<std::uint32_t, 16> palette{};
-    for (int c = 0; c < 16; ++c) palette[static_cast<std::size_t>(c)] = 0x010101u * static_cast<std::uint32_t>(c * 16);
+    for (int c = 0; c < 16; ++c)
+        palette[static_cast<std::size_t>(c)] = 0x010101u * static_cast<std::uint32_t>(c * 16);
     Page page{};
     if (state.range(2) == 0) {
         for (std::size_t i = 0; i < page.size(); i += 29) page[i] = 9;
@@ -92,10 +93,16 @@ void BM_scalePageIntoWindow(benchmark::State& state) {
     state.counters["x_bound"] = std::chrono::duration<double>(scalerTime).count() /
                                 std::chrono::duration<double>(boundTime).count();
 }
-BENCHMARK(BM_scalePageIntoWindow)->ArgNames({"", "", "page"})
-    ->Args({960, 720, 0})->Args({1920, 1080, 0})->Args({3840, 2160, 0})
-    ->Args({960, 720, 1})->Args({1920, 1080, 1})->Args({3840, 2160, 1})
-    ->UseManualTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_scalePageIntoWindow)
+    ->ArgNames({"", "", "page"})
+    ->Args({960, 720, 0})
+    ->Args({1920, 1080, 0})
+    ->Args({3840, 2160, 0})
+    ->Args({960, 720, 1})
+    ->Args({1920, 1080, 1})
+    ->Args({3840, 2160, 1})
+    ->UseManualTime()
+    ->Unit(benchmark::kMicrosecond);
 
 // A start-speed frame's countdown, 23 steps, on the real clock: the wall
 // time it takes is the frame period less the page copy and the two polls.
@@ -124,7 +131,9 @@ void BM_drawFigureSetOnThePlatform(benchmark::State& state) {
     }
     platform.leaveGraphics();
 }
-BENCHMARK(BM_drawFigureSetOnThePlatform)->UseRealTime()->Unit(benchmark::kMillisecond)
+BENCHMARK(BM_drawFigureSetOnThePlatform)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond)
     ->Iterations(20);
 
 }  // namespace

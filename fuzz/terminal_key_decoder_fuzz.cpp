@@ -59,8 +59,8 @@ void requireConsistent(const TerminalKeyDecoder& decoder) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    TerminalKeyDecoder timed;     // reads with silent polls between them
-    TerminalKeyDecoder untimed;   // the same bytes one by one, taken as they come, no polls
+    TerminalKeyDecoder timed;    // reads with silent polls between them
+    TerminalKeyDecoder untimed;  // the same bytes one by one, taken as they come, no polls
     std::vector<std::uint8_t> allBytes;
     std::vector<KeyString> timedKeys, untimedKeys;
     Clock::time_point now{};

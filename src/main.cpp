@@ -33,7 +33,8 @@ int main(int argc, char** argv) {
     const rays::CommandLine& line = std::get<rays::CommandLine>(parsed);
     switch (line.action) {
         case rays::CommandLine::Action::ShowHelp: return show(rays::usageText());
-        case rays::CommandLine::Action::ShowVersion: return show(rays::versionText(rays::numericPathName));
+        case rays::CommandLine::Action::ShowVersion:
+            return show(rays::versionText(rays::numericPathName));
         case rays::CommandLine::Action::RunDemo: break;
     }
 

@@ -15,14 +15,19 @@ namespace {
 
 std::unique_ptr<Page> blankPage() { return std::make_unique<Page>(Page{}); }
 
-void setPixel(Page& page, int x, int y, int colour) { page[y * ScreenWidth + x] = static_cast<std::uint8_t>(colour); }
+void setPixel(Page& page, int x, int y, int colour) {
+    page[y * ScreenWidth + x] = static_cast<std::uint8_t>(colour);
+}
 
-std::string describe(TerminalSize size) { return std::to_string(size.cols) + "x" + std::to_string(size.rows); }
+std::string describe(TerminalSize size) {
+    return std::to_string(size.cols) + "x" + std::to_string(size.rows);
+}
 
 std::string describe(const std::optional<CellRect>& rect) {
     if (!rect) return "none";
     std::ostringstream out;
-    out << "{left " << rect->left << ", top " << rect->top << ", " << rect->cols << "x" << rect->rows << "}";
+    out << "{left " << rect->left << ", top " << rect->top << ", " << rect->cols << "x"
+        << rect->rows << "}";
     return out.str();
 }
 
@@ -40,7 +45,8 @@ std::vector<LitDot> litDots(const CellGrid& grid) {
             if (glyph < BrailleBlank || glyph > BrailleBlank + 0xFF) continue;
             for (int r = 0; r < 4; ++r) {
                 for (int c = 0; c < 2; ++c) {
-                    if ((glyph - BrailleBlank) & brailleDotBit(c, r)) dots.push_back({col * 2 + c, row * 4 + r});
+                    if ((glyph - BrailleBlank) & brailleDotBit(c, r))
+                        dots.push_back({col * 2 + c, row * 4 + r});
                 }
             }
         }
@@ -74,8 +80,8 @@ TEST(FitTerminalPicture, LargestCentredFourToThreeRectangle) {
     };
     for (const Case& c : cases) {
         const auto actual = fitTerminalPicture(c.terminal);
-        EXPECT_EQ(actual, c.expected) << "terminal " << describe(c.terminal) << ": expected " << describe(c.expected)
-                                      << ", got " << describe(actual);
+        EXPECT_EQ(actual, c.expected) << "terminal " << describe(c.terminal) << ": expected "
+                                      << describe(c.expected) << ", got " << describe(actual);
     }
 }
 
@@ -89,10 +95,11 @@ TEST(RenderBraillePicture, EachDotPositionSetsItsUnicodeBit) {
         std::uint8_t dots;
     };
     const Case cases[] = {
-        {0, 3, 0, 1, 0x01},      {0, 4, 0, 1, 0x02},      {0, 1, 0, 0, 0x04},     {0, 2, 0, 0, 0x40},
-        {1, 3, 0, 1, 0x08},      {1, 4, 0, 1, 0x10},      {1, 1, 0, 0, 0x20},     {1, 2, 0, 0, 0x80},
-        {0, 0, 0, 0, 0x03},      {7, 5, 3, 1, 0x20 | 0x80},  // the rows shown twice by the stretch
-        {319, 199, 159, 59, 0x80},                            // the last pixel is the last dot
+        {0, 3, 0, 1, 0x01},        {0, 4, 0, 1, 0x02}, {0, 1, 0, 0, 0x04},
+        {0, 2, 0, 0, 0x40},        {1, 3, 0, 1, 0x08}, {1, 4, 0, 1, 0x10},
+        {1, 1, 0, 0, 0x20},        {1, 2, 0, 0, 0x80}, {0, 0, 0, 0, 0x03},
+        {7, 5, 3, 1, 0x20 | 0x80},  // the rows shown twice by the stretch
+        {319, 199, 159, 59, 0x80},  // the last pixel is the last dot
     };
     for (const Case& c : cases) {
         auto page = blankPage();
@@ -104,7 +111,8 @@ TEST(RenderBraillePicture, EachDotPositionSetsItsUnicodeBit) {
         for (int row = 0; row < grid.rows; ++row) {
             for (int col = 0; col < grid.cols; ++col) {
                 const bool lit = col == c.cellCol && row == c.cellRow;
-                const TerminalCell expected = lit ? TerminalCell{BrailleBlank + c.dots, 9} : TerminalCell{};
+                const TerminalCell expected =
+                    lit ? TerminalCell{BrailleBlank + c.dots, 9} : TerminalCell{};
                 const TerminalCell& actual = grid.at(col, row);
                 if (actual == expected || wrong++ > 0) continue;
                 first << "cell (" << col << ", " << row << "): expected U+" << std::hex
@@ -139,11 +147,13 @@ TEST(RenderBraillePicture, LonePointSurvivesAtEverySize) {
                 d.x -= picture.left * 2;
                 d.y -= picture.top * 4;
                 EXPECT_TRUE(d.x >= 0 && d.x < dotCols && d.y >= 0 && d.y < dotRows)
-                    << describe(size) << ": pixel (" << x << ", " << y << ") lit a dot outside the picture";
+                    << describe(size) << ": pixel (" << x << ", " << y
+                    << ") lit a dot outside the picture";
             }
             const std::size_t most = stretched ? 2 : 1;
             EXPECT_TRUE(!dots.empty() && dots.size() <= most)
-                << describe(size) << ": pixel (" << x << ", " << y << ") lit " << dots.size() << " dots";
+                << describe(size) << ": pixel (" << x << ", " << y << ") lit " << dots.size()
+                << " dots";
             return dots;
         };
 
@@ -154,8 +164,8 @@ TEST(RenderBraillePicture, LonePointSurvivesAtEverySize) {
                 const auto dots = lightOne(x, y);
                 if (dots.empty()) return;
                 EXPECT_TRUE(dots[0].x == lastDot || dots[0].x == lastDot + 1)
-                    << describe(size) << ": pixel column " << x << " on dot column " << dots[0].x << " after "
-                    << lastDot;
+                    << describe(size) << ": pixel column " << x << " on dot column " << dots[0].x
+                    << " after " << lastDot;
                 lastDot = dots[0].x;
             }
             EXPECT_EQ(lastDot, dotCols - 1) << describe(size);
@@ -168,7 +178,8 @@ TEST(RenderBraillePicture, LonePointSurvivesAtEverySize) {
                 if (dots.empty()) return;
                 for (const LitDot& d : dots) {
                     EXPECT_TRUE(d.y == lastDot || d.y == lastDot + 1)
-                        << describe(size) << ": pixel row " << y << " on dot row " << d.y << " after " << lastDot;
+                        << describe(size) << ": pixel row " << y << " on dot row " << d.y
+                        << " after " << lastDot;
                     lastDot = d.y;
                 }
             }
@@ -180,7 +191,8 @@ TEST(RenderBraillePicture, LonePointSurvivesAtEverySize) {
 TEST(RenderBraillePicture, PictureCentredOnBlack) {
     auto page = blankPage();
     page->fill(9);
-    for (const TerminalSize size : {TerminalSize{200, 70}, {80, 24}, {300, 100}, {30, 30}, {160, 60}}) {
+    for (const TerminalSize size :
+         {TerminalSize{200, 70}, {80, 24}, {300, 100}, {30, 30}, {160, 60}}) {
         const CellRect picture = *fitTerminalPicture(size);
         const CellGrid grid = renderBraillePicture(*page, size);
         EXPECT_EQ(grid.cols, size.cols) << describe(size);
@@ -188,14 +200,16 @@ TEST(RenderBraillePicture, PictureCentredOnBlack) {
         int wrong = 0, firstCol = -1, firstRow = -1;
         for (int row = 0; row < grid.rows; ++row) {
             for (int col = 0; col < grid.cols; ++col) {
-                const bool inside = col >= picture.left && col < picture.left + picture.cols && row >= picture.top &&
-                                    row < picture.top + picture.rows;
-                const TerminalCell expected = inside ? TerminalCell{BrailleBlank + 0xFF, 9} : TerminalCell{};
+                const bool inside = col >= picture.left && col < picture.left + picture.cols &&
+                                    row >= picture.top && row < picture.top + picture.rows;
+                const TerminalCell expected =
+                    inside ? TerminalCell{BrailleBlank + 0xFF, 9} : TerminalCell{};
                 if (grid.at(col, row) == expected || wrong++ > 0) continue;
                 firstCol = col, firstRow = row;
             }
         }
-        EXPECT_EQ(wrong, 0) << describe(size) << ", first wrong cell (" << firstCol << ", " << firstRow << ")";
+        EXPECT_EQ(wrong, 0) << describe(size) << ", first wrong cell (" << firstCol << ", "
+                            << firstRow << ")";
     }
 }
 
@@ -220,10 +234,12 @@ TEST(RenderBraillePicture, HoldsOnlyThePictureOrTheMessage) {
         const CellGrid grid = renderBraillePicture(*page, c.terminal);
         EXPECT_EQ(grid.cols, c.terminal.cols);
         EXPECT_EQ(grid.rows, c.terminal.rows);
-        EXPECT_EQ(grid.area, c.area) << describe(c.terminal) << ": expected " << describe(c.area) << ", got "
-                                     << describe(grid.area);
-        EXPECT_EQ(grid.cells.size(), static_cast<std::size_t>(c.area.cols) * c.area.rows) << describe(c.terminal);
-        EXPECT_EQ(grid.at(0, 0), TerminalCell{}) << describe(c.terminal) << ": outside the area is blank";
+        EXPECT_EQ(grid.area, c.area) << describe(c.terminal) << ": expected " << describe(c.area)
+                                     << ", got " << describe(grid.area);
+        EXPECT_EQ(grid.cells.size(), static_cast<std::size_t>(c.area.cols) * c.area.rows)
+            << describe(c.terminal);
+        EXPECT_EQ(grid.at(0, 0), TerminalCell{})
+            << describe(c.terminal) << ": outside the area is blank";
     }
 }
 
@@ -263,7 +279,8 @@ std::vector<std::string> gridText(const CellGrid& grid, int textColour) {
         for (int col = 0; col < grid.cols; ++col) {
             const TerminalCell& cell = grid.at(col, row);
             line += cell.glyph < 0x80 ? static_cast<char>(cell.glyph) : '#';
-            EXPECT_EQ(int(cell.colour), cell.glyph == U' ' ? 0 : textColour) << "cell (" << col << ", " << row << ")";
+            EXPECT_EQ(int(cell.colour), cell.glyph == U' ' ? 0 : textColour)
+                << "cell (" << col << ", " << row << ")";
         }
         lines.push_back(line);
     }

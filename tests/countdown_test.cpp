@@ -44,11 +44,10 @@ TEST(Countdown, TheDeadlineIsExactlyTheStepsAwayOrTheClocksEnd) {
     };
     for (const Case& c : cases) {
         const auto deadline = countdownDeadline(c.start, c.steps);
-        EXPECT_EQ(deadline, c.expected)
-            << c.name << ": " << describe(c.steps) << " steps from "
-            << c.start.time_since_epoch().count() << " ns gave "
-            << deadline.time_since_epoch().count() << " ns, expected "
-            << c.expected.time_since_epoch().count();
+        EXPECT_EQ(deadline, c.expected) << c.name << ": " << describe(c.steps) << " steps from "
+                                        << c.start.time_since_epoch().count() << " ns gave "
+                                        << deadline.time_since_epoch().count() << " ns, expected "
+                                        << c.expected.time_since_epoch().count();
     }
 }
 

@@ -10,10 +10,14 @@ namespace {
 std::string printable(std::string_view bytes) {
     std::string out;
     for (const char c : bytes) {
-        if (c == '\x1b') out += "ESC";
-        else if (c == '\r') out += "CR";
-        else if (c == '\b') out += "BS";
-        else out += c;
+        if (c == '\x1b')
+            out += "ESC";
+        else if (c == '\r')
+            out += "CR";
+        else if (c == '\b')
+            out += "BS";
+        else
+            out += c;
     }
     return out;
 }
@@ -48,9 +52,10 @@ TEST(CheapestCursorMove, ShortestSequenceWhoseEffectIsCertain) {
     };
     for (const Case& c : cases) {
         const CursorMove move = cheapestCursorMove(c.from, c.col, c.row);
-        EXPECT_EQ(move.view(), c.expected) << c.name << ": from (" << c.from.col << ", " << c.from.row << ") to ("
-                                           << c.col << ", " << c.row << "): expected " << printable(c.expected)
-                                           << ", got " << printable(move.view());
+        EXPECT_EQ(move.view(), c.expected)
+            << c.name << ": from (" << c.from.col << ", " << c.from.row << ") to (" << c.col << ", "
+            << c.row << "): expected " << printable(c.expected) << ", got "
+            << printable(move.view());
     }
 }
 

@@ -32,7 +32,8 @@ public:
             script.pop_front();
         }
         if (room == Fail) return std::nullopt;
-        const std::size_t taken = room == All ? bytes.size() : std::min(bytes.size(), static_cast<std::size_t>(room));
+        const std::size_t taken =
+            room == All ? bytes.size() : std::min(bytes.size(), static_cast<std::size_t>(room));
         terminal.feed(bytes.substr(0, taken));
         received.append(bytes.substr(0, taken));
         return taken;
@@ -46,7 +47,9 @@ public:
 // A grid of the picture with a few points that move with `step`.
 CellGrid frameGrid(int step, TerminalSize size) {
     auto page = std::make_unique<Page>(Page{});
-    for (int i = 0; i < 80; ++i) (*page)[((i * 41 + step * 13) % ScreenHeight) * ScreenWidth + (i * 67 + step * 7) % ScreenWidth] = 9;
+    for (int i = 0; i < 80; ++i)
+        (*page)[((i * 41 + step * 13) % ScreenHeight) * ScreenWidth +
+                (i * 67 + step * 7) % ScreenWidth] = 9;
     return renderBraillePicture(*page, size);
 }
 
@@ -70,9 +73,9 @@ TEST(FrameSender, TerminalEndsShowingTheNewestGridWhateverItTook) {
     constexpr long Fail = ScriptedSink::Fail;
     struct Case {
         const char* name;
-        std::vector<long> takes;                  // per write
-        std::vector<FrameSent> expected;          // per send, grids 0, 1, ...
-        bool fullRedrawAtTheEnd;                  // the last frame clears the screen
+        std::vector<long> takes;          // per write
+        std::vector<FrameSent> expected;  // per send, grids 0, 1, ...
+        bool fullRedrawAtTheEnd;          // the last frame clears the screen
     };
     const Case cases[] = {
         {"all taken", {}, {FrameSent::Whole, FrameSent::Whole, FrameSent::Whole}, false},
@@ -86,8 +89,8 @@ TEST(FrameSender, TerminalEndsShowingTheNewestGridWhateverItTook) {
          true},
         {"a short write: the rest goes out first, newer grids are dropped meanwhile",
          {ScriptedSink::All, 100, 0, 0, 50},
-         {FrameSent::Whole, FrameSent::Partly, FrameSent::Dropped, FrameSent::Dropped, FrameSent::Dropped,
-          FrameSent::Whole},
+         {FrameSent::Whole, FrameSent::Partly, FrameSent::Dropped, FrameSent::Dropped,
+          FrameSent::Dropped, FrameSent::Whole},
          false},
         {"a short write whose rest then fails",
          {ScriptedSink::All, 100, Fail},
@@ -109,11 +112,13 @@ TEST(FrameSender, TerminalEndsShowingTheNewestGridWhateverItTook) {
             grid = frameGrid(static_cast<int>(step), size);
             lastFrameStart = sink.received.size();
             const FrameSent sent = sender.send(grid, sink);
-            EXPECT_EQ(sent, c.expected[step]) << c.name << ", send " << step << ": expected "
-                                              << describe(c.expected[step]) << ", got " << describe(sent);
+            EXPECT_EQ(sent, c.expected[step])
+                << c.name << ", send " << step << ": expected " << describe(c.expected[step])
+                << ", got " << describe(sent);
         }
         EXPECT_TRUE(sender.unsent().empty()) << c.name;
-        EXPECT_EQ(sender.send(grid, sink), FrameSent::Nothing) << c.name << ": nothing left to send";
+        EXPECT_EQ(sender.send(grid, sink), FrameSent::Nothing)
+            << c.name << ": nothing left to send";
         expectShows(sink.terminal, grid, c.name);
         const bool cleared = sink.received.find("\x1b[2J", lastFrameStart) != std::string::npos;
         EXPECT_EQ(cleared, c.fullRedrawAtTheEnd) << c.name;

@@ -22,8 +22,8 @@ TEST(Golden, PagesAfterTheFullDrawingMatchTheReviewedPictures) {
     for (int number = 0; number <= PagedDisplay::highestPage; ++number) {
         SCOPED_TRACE("page " + std::to_string(number));
         std::string error;
-        const std::string path = std::string(RAYS_GOLDEN_DIR) + "/page" +
-                                 std::to_string(number) + ".png";
+        const std::string path =
+            std::string(RAYS_GOLDEN_DIR) + "/page" + std::to_string(number) + ".png";
         const auto golden = readPagePng(path, &error);
         ASSERT_TRUE(golden) << error;
         const Page& drawn = demo->display.page(number);

@@ -28,9 +28,9 @@ TEST_F(Display, ProgramWindowMapsTheWorkedExamples) {
         float x, y;
         int column, row;
     };
-    const Case cases[] = {{0, 400, 0, 0},          {600, 1, 319, 199},    {300, 200, 159, 100},
-                          {0, 0, 0, 199},          {600, 400, 319, 0},    {-300, 200, -159, 100},
-                          {300, 800, 159, -199},   {300, -600, 159, 499}};
+    const Case cases[] = {{0, 400, 0, 0},        {600, 1, 319, 199},   {300, 200, 159, 100},
+                          {0, 0, 0, 199},        {600, 400, 319, 0},   {-300, 200, -159, 100},
+                          {300, 800, 159, -199}, {300, -600, 159, 499}};
     for (const Case& c : cases) {
         const auto pixel = mapToPixel(display->worldWindow(), c.x, c.y);
         ASSERT_TRUE(pixel);
@@ -49,8 +49,11 @@ TEST_F(Display, TheMiddleLandsOnColumn159NotOnTheDoubleRounding160) {
 
 TEST_F(Display, PointsOffTheScreenAreDroppedSilently) {
     enterProgramWindow();
-    for (auto [x, y] : {std::pair{-300.0f, 200.0f}, {300.0f, 800.0f}, {300.0f, -600.0f},
-                        {1e30f, 1e30f}, {-1e30f, 0.0f}})
+    for (auto [x, y] : {std::pair{-300.0f, 200.0f},
+                        {300.0f, 800.0f},
+                        {300.0f, -600.0f},
+                        {1e30f, 1e30f},
+                        {-1e30f, 0.0f}})
         EXPECT_FALSE(errorFrom([&] { display->plotPoint(x, y, 9); }));
     EXPECT_EQ(countColour(display->page(1), 0), ScreenWidth * ScreenHeight);
 }

@@ -52,8 +52,8 @@ TEST(FitPicture, GivesTheExpectedRectangleForTypicalAndAwkwardWindows) {
         {"very wide", 5120, 1440, {1600, 0, 1920, 1440}},
     };
     for (const FitCase& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.name << ": window " << c.drawableWidth << " x "
-                                        << c.drawableHeight);
+        SCOPED_TRACE(testing::Message()
+                     << c.name << ": window " << c.drawableWidth << " x " << c.drawableHeight);
         EXPECT_EQ(fitPicture(c.drawableWidth, c.drawableHeight), c.expected);
     }
 }
@@ -70,7 +70,9 @@ TEST(FitPicture, FillsAnExactFourThreeWindowExactly) {
 // the window that broke it.
 void expectWellFitted(int w, int h) {
     const PictureRect r = fitPicture(w, h);
-    const auto where = [&] { return testing::Message() << "window " << w << " x " << h << " gave " << r; };
+    const auto where = [&] {
+        return testing::Message() << "window " << w << " x " << h << " gave " << r;
+    };
     ASSERT_TRUE(r.x >= 0 && r.y >= 0) << where();
     ASSERT_LE(r.x + r.width, w) << "too wide: " << where();
     ASSERT_LE(r.y + r.height, h) << "too tall: " << where();
@@ -121,8 +123,8 @@ TEST(FitPictureInWholeMultiples, GivesTheLargestWholeFrameCentredOrTheFittedPict
         {"very wide", 5120, 1440, {1600, 0, 1920, 1440}},
     };
     for (const FitCase& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.name << ": window " << c.drawableWidth << " x "
-                                        << c.drawableHeight);
+        SCOPED_TRACE(testing::Message()
+                     << c.name << ": window " << c.drawableWidth << " x " << c.drawableHeight);
         EXPECT_EQ(fitPictureInWholeMultiples(c.drawableWidth, c.drawableHeight), c.expected);
     }
 }
@@ -150,8 +152,8 @@ TEST(OpeningWindowSize, IsTheLargestWholeFrameWithinThreeQuartersOfTheDesktop) {
         {"no desktop size known", 0, 0, {320, 240}},
     };
     for (const OpeningCase& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.name << ": desktop " << c.desktopWidth << " x "
-                                        << c.desktopHeight);
+        SCOPED_TRACE(testing::Message()
+                     << c.name << ": desktop " << c.desktopWidth << " x " << c.desktopHeight);
         EXPECT_EQ(openingWindowSize(c.desktopWidth, c.desktopHeight), c.expected);
     }
 }

@@ -56,15 +56,15 @@ public:
             for (int x = 0; x < width; ++x) {
                 const Tap tap = columns[static_cast<std::size_t>(x)];
                 const std::uint32_t a = palette_[in[tap.first] & 15];
-                line[x] = tap.weight >= 256
-                              ? a
-                              : blend(a, palette_[in[tap.first + 1] & 15], tap.weight);
+                line[x] =
+                    tap.weight >= 256 ? a : blend(a, palette_[in[tap.first + 1] & 15], tap.weight);
             }
         }
         auto* base = reinterpret_cast<std::uint8_t*>(surface);
         for (int y = 0; y < rect.height; ++y) {
             auto* out = reinterpret_cast<std::uint32_t*>(
-                            base + static_cast<std::ptrdiff_t>(rect.y + y) * pitch) + rect.x;
+                            base + static_cast<std::ptrdiff_t>(rect.y + y) * pitch) +
+                        rect.x;
             const Tap tap = rows[static_cast<std::size_t>(y)];
             const std::uint32_t* a = lines.data() + static_cast<std::size_t>(tap.first) * width;
             if (tap.weight >= 256) {
@@ -85,8 +85,8 @@ private:
     static std::uint32_t blend(std::uint32_t a, std::uint32_t b, int weight) {
         if (weight >= 256) return a;
         const auto w = static_cast<std::uint32_t>(weight), v = 256u - w;
-        const std::uint32_t even = (((a & 0x00FF00FFu) * w + (b & 0x00FF00FFu) * v) >> 8) &
-                                   0x00FF00FFu;
+        const std::uint32_t even =
+            (((a & 0x00FF00FFu) * w + (b & 0x00FF00FFu) * v) >> 8) & 0x00FF00FFu;
         const std::uint32_t odd =
             ((((a >> 8) & 0x00FF00FFu) * w + ((b >> 8) & 0x00FF00FFu) * v) & 0xFF00FF00u);
         return even | odd;
@@ -138,8 +138,8 @@ Surface draw(const Page& page, int width, int height) {
 TEST(PictureScaler, EveryPagePixelShowsItsOwnColourAtItsBlockCentre) {
     const Page page = checkerboardOfPoints();
     const auto palette = xrgbPalette();
-    for (auto [w, h] : {std::pair{320, 240}, {640, 480}, {960, 720}, {1000, 600}, {1920, 1080},
-                        {333, 777}}) {
+    for (auto [w, h] :
+         {std::pair{320, 240}, {640, 480}, {960, 720}, {1000, 600}, {1920, 1080}, {333, 777}}) {
         SCOPED_TRACE(std::to_string(w) + " x " + std::to_string(h));
         const Surface s = draw(page, w, h);
         const PictureRect r = fitPicture(w, h);
@@ -148,7 +148,8 @@ TEST(PictureScaler, EveryPagePixelShowsItsOwnColourAtItsBlockCentre) {
             for (int column = 0; column < ScreenWidth; ++column) {
                 const int x = r.x + (2 * column + 1) * r.width / (2 * ScreenWidth);
                 const int y = r.y + (2 * row + 1) * r.height / (2 * ScreenHeight);
-                wrong += s.at(x, y) != palette[page[static_cast<std::size_t>(row * ScreenWidth + column)]];
+                wrong += s.at(x, y) !=
+                         palette[page[static_cast<std::size_t>(row * ScreenWidth + column)]];
             }
         EXPECT_EQ(wrong, 0);
     }
@@ -163,8 +164,10 @@ TEST(PictureScaler, RowsOfA4To3PictureAreEvenBlocksWithOneSoftSeamAtMost) {
     int full = 0, partial = 0;
     for (int y = 0; y < 720; ++y) {
         const std::uint32_t pixel = s.at(480, y);
-        if (pixel == 0xFFFFFF) ++full;
-        else if (pixel != 0) ++partial;
+        if (pixel == 0xFFFFFF)
+            ++full;
+        else if (pixel != 0)
+            ++partial;
     }
     EXPECT_EQ(full, 3);
     EXPECT_LE(partial, 2);

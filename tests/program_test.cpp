@@ -33,8 +33,7 @@ protected:
     void run() {
         try {
             runEntry(demo);
-        } catch (const ProgramEnd&) {
-        }
+        } catch (const ProgramEnd&) {}
     }
     // Countdown steps waited between the two polls of presentation frame n.
     std::uint64_t stepsOfFrame(std::size_t n) const {
@@ -71,9 +70,8 @@ TEST_F(Program, EnterAfterABarOfEachRayStartsThePresentationAtOnce) {
         std::size_t raysStarted;
         std::size_t barsOfLastRay;
     };
-    const Case cases[] = {{1, 1, 1},       {601, 1, 601},   {602, 2, 1},
-                          {1300, 3, 98},   {1772, 3, 570},  {1773, 4, 1},
-                          {2534, 4, 762}};
+    const Case cases[] = {{1, 1, 1},      {601, 1, 601}, {602, 2, 1},   {1300, 3, 98},
+                          {1772, 3, 570}, {1773, 4, 1},  {2534, 4, 762}};
     for (const Case& c : cases) {
         SCOPED_TRACE("Enter after bar " + std::to_string(c.enterAfterBar));
         DemoFixture g;
@@ -85,8 +83,7 @@ TEST_F(Program, EnterAfterABarOfEachRayStartsThePresentationAtOnce) {
             startUp(*g.demo);
             drawFigureSet(*g.demo);
             runPresentation(*g.demo);
-        } catch (const ProgramEnd&) {
-        }
+        } catch (const ProgramEnd&) {}
         ASSERT_EQ(g.recorder.rays.size(), c.raysStarted);
         EXPECT_EQ(g.recorder.rays.back().bars.size(), c.barsOfLastRay);
         EXPECT_EQ(g.platform.polls.size(), c.enterAfterBar + 1);
@@ -106,8 +103,8 @@ TEST_F(Program, KeysOtherThanEnterDuringTheDrawingChangeNothing) {
     f.platform.afterScript = ScriptedPlatform::AfterScript::NoKey;
 
     // Esc, arrows, Ctrl+C and letters, each read by the poll after a bar.
-    script(0, {keys::Esc, keys::Left, keys::Right, KeyString::ordinary(3),
-               KeyString::ordinary('K'), KeyString::ordinary('\n'), keys::Up});
+    script(0, {keys::Esc, keys::Left, keys::Right, KeyString::ordinary(3), KeyString::ordinary('K'),
+               KeyString::ordinary('\n'), keys::Up});
     startUp(demo);
     drawFigureSet(demo);
     EXPECT_EQ(f.platform.polls.size(), DrawingPolls);
@@ -186,8 +183,7 @@ TEST_F(Program, SpeedKeysDoubleHalveAndStopAt1) {
         }
         try {
             runEntry(*g.demo);
-        } catch (const ProgramEnd&) {
-        }
+        } catch (const ProgramEnd&) {}
         EXPECT_SAME_FLOAT(g.demo->state.frameDelay, c.frameDelay);
         const auto& polls = g.platform.polls;
         // The poll that finds the script at its end ends the program.

@@ -32,7 +32,7 @@ using Reference = mp::number<mp::cpp_bin_float<512, mp::digit_base_2>, mp::et_of
 struct Pattern {
     enum Kind { Finite, Infinite, NotANumber } kind = Finite;
     bool negative = false;
-    int exponent = 0;             // value = significand x 2^(exponent - 64)
+    int exponent = 0;               // value = significand x 2^(exponent - 64)
     std::uint64_t significand = 0;  // top bit set, or 0 for a zero
 
     bool operator==(const Pattern&) const = default;
@@ -106,11 +106,11 @@ bool roundsTo(const Reference& exact, const Extended& result) {
     return signbit(exact) == signbit(c) && away <= above && -away <= below;
 }
 
-void expectCorrectlyRounded(const char* function, const Extended& argument,
-                            const Extended& result, const Reference& exact) {
+void expectCorrectlyRounded(const char* function, const Extended& argument, const Extended& result,
+                            const Reference& exact) {
     EXPECT_TRUE(roundsTo(exact, result))
-        << function << "(" << patternOf(argument) << ") gave " << patternOf(result)
-        << ", exactly " << std::setprecision(30) << exact;
+        << function << "(" << patternOf(argument) << ") gave " << patternOf(result) << ", exactly "
+        << std::setprecision(30) << exact;
 }
 
 // The four operations the program writes, and the mixed forms with an
@@ -188,18 +188,18 @@ TEST(SoftExtended, ChosenCasesMatchTheX87) {
 
 TEST(SoftExtended, ConversionsToSingleRoundToNearestEvenAtEveryTie) {
     const long double ties[] = {
-        1.0L + 0x1p-24L,                  // halfway: down to the even 1
-        1.0L + 0x3p-24L,                  // halfway: up to the even neighbour
-        1.0L + 0x1p-24L + 0x1p-63L,       // a hair past halfway: up
-        1.0L + 0x1p-24L - 0x1p-63L,       // a hair short: down
-        0x1.fffffep127L + 0x1p103L,       // halfway past the largest single: infinity
+        1.0L + 0x1p-24L,                       // halfway: down to the even 1
+        1.0L + 0x3p-24L,                       // halfway: up to the even neighbour
+        1.0L + 0x1p-24L + 0x1p-63L,            // a hair past halfway: up
+        1.0L + 0x1p-24L - 0x1p-63L,            // a hair short: down
+        0x1.fffffep127L + 0x1p103L,            // halfway past the largest single: infinity
         0x1.fffffep127L + 0x1p103L - 0x1p64L,  // just short of it: the largest single
-        0x1p-150L,                        // half the smallest subnormal: to 0
-        0x3p-150L,                        // halfway between two subnormals: to the even one
-        0x1p-150L + 0x1p-200L,            // past half the smallest subnormal: up to it
-        0x1p-126L - 0x1p-150L,            // halfway below the smallest normal: up to it
-        0x1p-1000L,                       // far below every single
-        0x1p128L,                         // beyond every single
+        0x1p-150L,                             // half the smallest subnormal: to 0
+        0x3p-150L,                             // halfway between two subnormals: to the even one
+        0x1p-150L + 0x1p-200L,                 // past half the smallest subnormal: up to it
+        0x1p-126L - 0x1p-150L,                 // halfway below the smallest normal: up to it
+        0x1p-1000L,                            // far below every single
+        0x1p128L,                              // beyond every single
     };
     for (long double tie : ties) {
         expectSameConversions(make(tie));
@@ -208,9 +208,22 @@ TEST(SoftExtended, ConversionsToSingleRoundToNearestEvenAtEveryTie) {
 }
 
 TEST(SoftExtended, PageNumbersRoundHalvesToEven) {
-    const long double values[] = {0.5L,     1.5L,     2.5L,     -0.5L,  -1.5L,   -2.5L,
-                                  0.5L - 0x1p-65L,    2.5L + 0x1p-62L,  6.0L,    7.0L,
-                                  32767.4L, -32768.5L, -32767.5L, 32766.5L, 0.0L, -0.0L};
+    const long double values[] = {0.5L,
+                                  1.5L,
+                                  2.5L,
+                                  -0.5L,
+                                  -1.5L,
+                                  -2.5L,
+                                  0.5L - 0x1p-65L,
+                                  2.5L + 0x1p-62L,
+                                  6.0L,
+                                  7.0L,
+                                  32767.4L,
+                                  -32768.5L,
+                                  -32767.5L,
+                                  32766.5L,
+                                  0.0L,
+                                  -0.0L};
     for (long double v : values) {
         SCOPED_TRACE(::testing::Message() << "value " << patternOf(v));
         EXPECT_EQ(nearestInt64(make(v).soft), llrintl(v));
@@ -277,7 +290,7 @@ TEST(SoftExtended, RandomArithmeticAndConversionsMatchTheX87) {
         expectSameConversions(sample.next(140));
         expectSameConversions(sample.nextNearTie(24, 140));  // singles' ties
         expectSameConversions(sample.nextNearTie(16, 14));   // page numbers' ties
-        if (::testing::Test::HasFailure()) break;  // one failing value tells enough
+        if (::testing::Test::HasFailure()) break;            // one failing value tells enough
     }
 }
 
@@ -303,8 +316,8 @@ TEST(SoftExtended, TrigonometryIsCorrectlyRounded) {
     for (std::int64_t k : {1LL, 2LL, 3LL, 4LL, 5LL, 7LL, 100LL, 710LL, 65535LL, 1LL << 40,
                            5867414157755447LL, 1LL << 61}) {
         const Boost64 nearest{halfPi * k};
-        for (const Boost64& x : {nearest, nextafter(nearest, Boost64{0}),
-                                 nextafter(nearest, Boost64{0x1p64})}) {
+        for (const Boost64& x :
+             {nearest, nextafter(nearest, Boost64{0}), nextafter(nearest, Boost64{0x1p64})}) {
             check(Extended{x});
             check(-Extended{x});
         }
@@ -315,8 +328,8 @@ TEST(SoftExtended, TrigonometryIsCorrectlyRounded) {
 
     Sample sample(0x7819);
     for (int i = 0; i < 1500; ++i) {
-        check(sample.next(4).soft);    // the program's range
-        check(sample.next(62).soft);   // every size the functions take
+        check(sample.next(4).soft);   // the program's range
+        check(sample.next(62).soft);  // every size the functions take
         if (::testing::Test::HasFailure()) break;
     }
 }

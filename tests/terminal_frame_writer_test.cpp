@@ -17,11 +17,16 @@ using test::TerminalModel;
 
 std::unique_ptr<Page> blankPage() { return std::make_unique<Page>(Page{}); }
 
-void setPixel(Page& page, int x, int y, int colour) { page[y * ScreenWidth + x] = static_cast<std::uint8_t>(colour); }
+void setPixel(Page& page, int x, int y, int colour) {
+    page[y * ScreenWidth + x] = static_cast<std::uint8_t>(colour);
+}
 
 // A grid that holds the whole terminal.
 CellGrid blankGrid(int cols, int rows) {
-    return {cols, rows, {0, 0, cols, rows}, std::vector<TerminalCell>(static_cast<std::size_t>(cols) * rows)};
+    return {cols,
+            rows,
+            {0, 0, cols, rows},
+            std::vector<TerminalCell>(static_cast<std::size_t>(cols) * rows)};
 }
 
 void setCell(CellGrid& grid, int col, int row, TerminalCell cell) {
@@ -37,11 +42,16 @@ void apply(CellGrid& grid, const CellChanges& changes) {
 std::string printable(std::string_view bytes) {
     std::string out;
     for (const unsigned char c : bytes) {
-        if (c == 0x1b) out += "ESC";
-        else if (c == '\r') out += "CR";
-        else if (c == '\b') out += "BS";
-        else if (c >= 0x80) out += "~";
-        else out += static_cast<char>(c);
+        if (c == 0x1b)
+            out += "ESC";
+        else if (c == '\r')
+            out += "CR";
+        else if (c == '\b')
+            out += "BS";
+        else if (c >= 0x80)
+            out += "~";
+        else
+            out += static_cast<char>(c);
     }
     return out;
 }
@@ -103,15 +113,16 @@ TEST(BrailleFrameWriter, WritesChangedCellsInTheFewestBytes) {
         apply(grid, step.changes);
         const std::string expected = begin + step.expected + end;
         const std::string actual(writer.nextFrame(grid));
-        EXPECT_EQ(actual, expected) << step.name << "\n  expected " << printable(expected) << "\n  actual   "
-                                    << printable(actual);
+        EXPECT_EQ(actual, expected) << step.name << "\n  expected " << printable(expected)
+                                    << "\n  actual   " << printable(actual);
         EXPECT_EQ(writer.nextFrame(grid), "") << step.name << ", written again";
     }
 }
 
 TEST(BrailleFrameWriter, FullRedrawClearsToBlackAndDrawsTheLitCells) {
     auto page = blankPage();
-    for (int i = 0; i < 40; ++i) setPixel(*page, (i * 37) % ScreenWidth, (i * 53) % ScreenHeight, 9 + i % 3);
+    for (int i = 0; i < 40; ++i)
+        setPixel(*page, (i * 37) % ScreenWidth, (i * 53) % ScreenHeight, 9 + i % 3);
     const CellGrid small = renderBraillePicture(*page, {80, 24});
     const CellGrid large = renderBraillePicture(*page, {100, 40});
     const CellGrid message = renderBraillePicture(*page, {80, 8});
@@ -150,7 +161,8 @@ TEST(BrailleFrameWriter, FullRedrawClearsToBlackAndDrawsTheLitCells) {
         int lit = 0;
         for (const TerminalCell& cell : c.grid->cells) lit += cell.glyph != U' ';
         EXPECT_GE(terminal.glyphsWritten() - 8, lit) << c.name << ": every lit cell is written";
-        EXPECT_LE(terminal.glyphsWritten() - 8, lit + lit / 2) << c.name << ": blanks are left to the clearing";
+        EXPECT_LE(terminal.glyphsWritten() - 8, lit + lit / 2)
+            << c.name << ": blanks are left to the clearing";
         expectShows(terminal, *c.grid, c.name);
         EXPECT_EQ(writer.nextFrame(*c.grid), "") << c.name << ", then unchanged";
     }
@@ -159,7 +171,8 @@ TEST(BrailleFrameWriter, FullRedrawClearsToBlackAndDrawsTheLitCells) {
 // Frames of a changing picture replayed on a terminal always leave it showing
 // the latest grid, even when something writes in other colours between them.
 TEST(BrailleFrameWriter, ReplayedFramesReproduceEveryGrid) {
-    for (const TerminalSize size : {TerminalSize{90, 30}, TerminalSize{64, 24}, TerminalSize{200, 66}}) {
+    for (const TerminalSize size :
+         {TerminalSize{90, 30}, TerminalSize{64, 24}, TerminalSize{200, 66}}) {
         BrailleFrameWriter writer;
         TerminalModel terminal(size.cols, size.rows);
         auto page = blankPage();
@@ -173,8 +186,8 @@ TEST(BrailleFrameWriter, ReplayedFramesReproduceEveryGrid) {
             const CellGrid grid = renderBraillePicture(*page, size);
             const std::string bytes(writer.nextFrame(grid));
             terminal.feed(bytes);
-            const std::string when = std::to_string(size.cols) + "x" + std::to_string(size.rows) + ", frame " +
-                                     std::to_string(frame);
+            const std::string when = std::to_string(size.cols) + "x" + std::to_string(size.rows) +
+                                     ", frame " + std::to_string(frame);
             expectShows(terminal, grid, when);
             if (frame > 0) {
                 EXPECT_EQ(bytes.find("\x1b[2J"), std::string::npos) << when;
@@ -188,10 +201,12 @@ TEST(BrailleFrameWriter, ReplayedFramesReproduceEveryGrid) {
 // bright ones bold, and none sends no colour sequence at all.
 TEST(BrailleFrameWriter, FollowsTheColoursTheTerminalHas) {
     auto page = blankPage();
-    for (int i = 0; i < 200; ++i) setPixel(*page, (i * 37) % ScreenWidth, (i * 53) % ScreenHeight, 1 + i % 15);
+    for (int i = 0; i < 200; ++i)
+        setPixel(*page, (i * 37) % ScreenWidth, (i * 53) % ScreenHeight, 1 + i % 15);
     const TerminalSize size{80, 30};
     const CellGrid first = renderBraillePicture(*page, size);
-    for (int i = 0; i < 200; ++i) setPixel(*page, (i * 31) % ScreenWidth, (i * 59) % ScreenHeight, 1 + i % 7 + 8);
+    for (int i = 0; i < 200; ++i)
+        setPixel(*page, (i * 31) % ScreenWidth, (i * 59) % ScreenHeight, 1 + i % 7 + 8);
     const CellGrid second = renderBraillePicture(*page, size);
 
     {
@@ -207,7 +222,8 @@ TEST(BrailleFrameWriter, FollowsTheColoursTheTerminalHas) {
                     ASSERT_EQ(got.glyph, want.glyph) << "cell (" << col << ", " << row << ")";
                     ASSERT_EQ(got.background, 40);
                     if (want.glyph == U' ') continue;
-                    ASSERT_EQ(got.foreground, sgrForeground(want.colour & 7)) << "cell (" << col << ", " << row << ")";
+                    ASSERT_EQ(got.foreground, sgrForeground(want.colour & 7))
+                        << "cell (" << col << ", " << row << ")";
                     ASSERT_EQ(got.bold, want.colour >= 8) << "cell (" << col << ", " << row << ")";
                 }
             }

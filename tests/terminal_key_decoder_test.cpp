@@ -29,7 +29,8 @@ std::string describe(const Keys& keys) {
         if (!out.empty()) out += ' ';
         if (key.length() == 2) out += "0:";
         out += std::to_string(key.byte(key.length() - 1));
-        if (key.length() == 1 && key.byte(0) > 32 && key.byte(0) < 127) out += std::string("'") + char(key.byte(0)) + "'";
+        if (key.length() == 1 && key.byte(0) > 32 && key.byte(0) < 127)
+            out += std::string("'") + char(key.byte(0)) + "'";
     }
     return out.empty() ? "(none)" : out;
 }
@@ -37,8 +38,10 @@ std::string describe(const Keys& keys) {
 std::string describeBytes(std::string_view bytes) {
     std::string out;
     for (const unsigned char b : bytes.substr(0, 80)) {
-        if (b == 27) out += "ESC ";
-        else if (b > 32 && b < 127) out += std::string(1, char(b)) + ' ';
+        if (b == 27)
+            out += "ESC ";
+        else if (b > 32 && b < 127)
+            out += std::string(1, char(b)) + ' ';
         else {
             char hex[8];
             std::snprintf(hex, sizeof hex, "%02X ", b);
@@ -91,74 +94,142 @@ const Case Cases[] = {
     // Cursor keys
     {"CsiArrows", "\033[A\033[B\033[C\033[D", {keys::Up, keys::Down, keys::Right, keys::Left}},
     {"Ss3Arrows", "\033OA\033OB\033OC\033OD", {keys::Up, keys::Down, keys::Right, keys::Left}},
-    {"ModifiedArrows", "\033[1;5C\033[1;2A\033[1;3D\033[1;8B", {keys::Right, keys::Up, keys::Left, keys::Down}},
+    {"ModifiedArrows",
+     "\033[1;5C\033[1;2A\033[1;3D\033[1;8B",
+     {keys::Right, keys::Up, keys::Left, keys::Down}},
     {"OldXtermModifiedSs3Arrow", "\033O5C", {keys::Right}},
     {"HugeModifierIgnored", "\033[1;99999999999C", {keys::Right}},
 
     // Keypad in application mode
     {"KeypadEnter", "\033OM", {keys::Enter}},
-    {"KeypadCharacters", "\033Op\033Oy\033Oj\033Oo\033OX", {ch('0'), ch('9'), ch('*'), ch('/'), ch('=')}},
+    {"KeypadCharacters",
+     "\033Op\033Oy\033Oj\033Oo\033OX",
+     {ch('0'), ch('9'), ch('*'), ch('/'), ch('=')}},
 
     // Editing block and function keys
-    {"HomeAndEnd", "\033[H\033[F\033OH\033OF\033[1~\033[4~\033[7~\033[8~",
+    {"HomeAndEnd",
+     "\033[H\033[F\033OH\033OF\033[1~\033[4~\033[7~\033[8~",
      {Home, End, Home, End, Home, End, Home, End}},
     {"EditingBlock", "\033[2~\033[3~\033[5~\033[6~", {Insert, Delete, PageUp, PageDown}},
     {"ModifiedTildeKeys", "\033[3;5~\033[6;2~", {Delete, PageDown}},
     {"FunctionKeysSs3", "\033OP\033OQ\033OR\033OS", {f(1), f(2), f(3), f(4)}},
     {"FunctionKeysTilde",
-     "\033[11~\033[12~\033[13~\033[14~\033[15~\033[17~\033[18~\033[19~\033[20~\033[21~\033[23~\033[24~",
+     "\033[11~\033[12~\033[13~\033[14~\033[15~\033[17~\033[18~\033[19~\033[20~\033[21~\033[23~\033["
+     "24~",
      {f(1), f(2), f(3), f(4), f(5), f(6), f(7), f(8), f(9), f(10), f(11), f(12)}},
     {"ModifiedFunctionKeysCsi", "\033[1;2P\033[1;5S", {f(1), f(4)}},
     {"LinuxConsoleFunctionKeys", "\033[[A\033[[E", {f(1), f(5)}},
     {"LinuxConsoleUnknownDropped", "\033[[Zq", {ch('q')}},
     {"ShiftTab", "\033[Z", {ext(15)}},
 
-    {"KeysBackToBack", "\033[Ax\033OM\033[3~\r", {keys::Up, ch('x'), keys::Enter, Delete, keys::Enter}},
+    {"KeysBackToBack",
+     "\033[Ax\033OM\033[3~\r",
+     {keys::Up, ch('x'), keys::Enter, Delete, keys::Enter}},
 
     // ESC before a byte that starts no sequence: Alt with that key, dropped
     {"AltLetterIsDropped", "\033xy", {ch('y')}},
     {"AltArrowLettersAreNoArrows", "\033K\033M", {}},
     {"AltEnterIsNoEnter", "\033\r", {}},
-    {"AltBackspaceAndAltCtrlKeyDropped", "\033\x7f\033\x03" "a", {ch('a')}},
-    {"AltUtf8CharacterDropped", "\033\xC3\xA9" "z", {ch('z')}},
+    {"AltBackspaceAndAltCtrlKeyDropped",
+     "\033\x7f\033\x03"
+     "a",
+     {ch('a')}},
+    {"AltUtf8CharacterDropped",
+     "\033\xC3\xA9"
+     "z",
+     {ch('z')}},
     {"AltEscIsEsc", "\033\033", {keys::Esc}},
     {"AltArrowOfRxvtIsTheArrow", "\033\033[A\033\033OD", {keys::Up, keys::Left}},
     {"ThreeEscsAreTwoEscs", "\033\033\033", {keys::Esc, keys::Esc}},
-    {"AltOfAltLetterDropped", "\033\033x" "b", {ch('b')}},
+    {"AltOfAltLetterDropped",
+     "\033\033x"
+     "b",
+     {ch('b')}},
 
     // Strings the terminal sends (OSC, DCS, APC) are dropped whole
-    {"OscEndedByStDropped", "\033]11;rgb:0000/0000/0000\033\\" "a", {ch('a')}},
-    {"OscEndedByBelDropped", "\033]l title\x07" "b", {ch('b')}},
-    {"OscWithUtf8TitleDropped", "\033]2;\xC3\xA9t\xE2\x82\xAC\x07" "c", {ch('c')}},
-    {"DcsReplyDropped", "\033P1$r0m\033\\" "d", {ch('d')}},
-    {"ApcReplyDropped", "\033_Gi=1;OK\033\\" "e", {ch('e')}},
-    {"StringsBackToBack", "\033]0;a\x07\033P\033\\\033_\033\\" "f", {ch('f')}},
+    {"OscEndedByStDropped",
+     "\033]11;rgb:0000/0000/0000\033\\"
+     "a",
+     {ch('a')}},
+    {"OscEndedByBelDropped",
+     "\033]l title\x07"
+     "b",
+     {ch('b')}},
+    {"OscWithUtf8TitleDropped",
+     "\033]2;\xC3\xA9t\xE2\x82\xAC\x07"
+     "c",
+     {ch('c')}},
+    {"DcsReplyDropped",
+     "\033P1$r0m\033\\"
+     "d",
+     {ch('d')}},
+    {"ApcReplyDropped",
+     "\033_Gi=1;OK\033\\"
+     "e",
+     {ch('e')}},
+    {"StringsBackToBack",
+     "\033]0;a\x07\033P\033\\\033_\033\\"
+     "f",
+     {ch('f')}},
     {"LettersInsideAStringAreNoKeys", "\033]2;[A\x1b\\", {}},
     {"ControlByteAbandonsString", "\033]2;ab\r", {keys::Enter}},
     {"EscInsideStringBeginsASequence", "\033]2;ab\033[A", {keys::Up}},
     {"EscEscInsideStringIsAltPrefix", "\033]2;ab\033\033[C", {keys::Right}},
 
     // Sequences that are not keys are dropped whole
-    {"PrivateReportsDropped", "\033[?1;2c\033[?25h" "a", {ch('a')}},
-    {"FocusEventsDropped", "\033[I\033[O" "b", {ch('b')}},
-    {"UnknownFinalsAndNumbersDropped", "\033[99~\033[~\033[;5~\033[E\033[G\033OE" "c", {ch('c')}},
-    {"IntermediateBytesDropped", "\033[2 q\033[1$A" "d", {ch('d')}},
+    {"PrivateReportsDropped",
+     "\033[?1;2c\033[?25h"
+     "a",
+     {ch('a')}},
+    {"FocusEventsDropped",
+     "\033[I\033[O"
+     "b",
+     {ch('b')}},
+    {"UnknownFinalsAndNumbersDropped",
+     "\033[99~\033[~\033[;5~\033[E\033[G\033OE"
+     "c",
+     {ch('c')}},
+    {"IntermediateBytesDropped",
+     "\033[2 q\033[1$A"
+     "d",
+     {ch('d')}},
     {"BracketedPasteMarkersDroppedTextKept", "\033[200~hi\033[201~", {ch('h'), ch('i')}},
-    {"SgrMouseDropped", "\033[<0;10;20M\033[<0;10;20m" "e", {ch('e')}},
-    {"X10MouseReportDroppedWithItsRawBytes", "\033[M !!" "\033[M\x20\xFF\x41" "f", {ch('f')}},
+    {"SgrMouseDropped",
+     "\033[<0;10;20M\033[<0;10;20m"
+     "e",
+     {ch('e')}},
+    {"X10MouseReportDroppedWithItsRawBytes",
+     "\033[M !!"
+     "\033[M\x20\xFF\x41"
+     "f",
+     {ch('f')}},
 
     // A byte that cannot be inside a sequence abandons it and counts itself
     {"ControlByteAbandonsSequence", "\033[1;5\r", {keys::Enter}},
     {"EscRestartsSequence", "\033[1\033[A", {keys::Up}},
-    {"HighByteAbandonsSequence", "\033[\xC3\xA9" "x", {ch('x')}},
+    {"HighByteAbandonsSequence",
+     "\033[\xC3\xA9"
+     "x",
+     {ch('x')}},
     {"DelAbandonsSequence", "\033[1\x7f", {keys::Backspace}},
     {"ControlByteAbandonsSs3", "\033O\t", {keys::Tab}},
     {"ControlByteAbandonsLinuxFunctionKey", "\033[[\r", {keys::Enter}},
 
     // UTF-8
-    {"Utf8CharactersDropped", "a\xC3\xA9" "b\xE2\x82\xAC" "c\xF0\x9F\x98\x80" "d", {ch('a'), ch('b'), ch('c'), ch('d')}},
-    {"StrayAndInvalidBytesDropped", "\x80\xBF\xC0\xFF\xF5" "h", {ch('h')}},
-    {"TruncatedUtf8KeepsNextByte", "\xE2" "a\xF0\x9F\r", {ch('a'), keys::Enter}},
+    {"Utf8CharactersDropped",
+     "a\xC3\xA9"
+     "b\xE2\x82\xAC"
+     "c\xF0\x9F\x98\x80"
+     "d",
+     {ch('a'), ch('b'), ch('c'), ch('d')}},
+    {"StrayAndInvalidBytesDropped",
+     "\x80\xBF\xC0\xFF\xF5"
+     "h",
+     {ch('h')}},
+    {"TruncatedUtf8KeepsNextByte",
+     "\xE2"
+     "a\xF0\x9F\r",
+     {ch('a'), keys::Enter}},
 
     // Bounds: MaxSequenceLength counts from the ESC to the final byte, so 32
     // bytes are a key and 33 are not
@@ -166,7 +237,10 @@ const Case Cases[] = {
     {"SequenceOverLengthLimitDropped", "\033[" + std::string(29, '0') + "3~" + "k", {ch('k')}},
     // 257 bytes, so a length count that wrapped at 256 would take it for a short one
     {"VeryLongSequenceDroppedWhole", "\033[" + repeat("1;", 127) + "A" + "k", {ch('k')}},
-    {"HugeParametersDoNotWrapOntoKeys", "\033[65539~\033[4294967299~\033[18446744073709551619~" "m", {ch('m')}},
+    {"HugeParametersDoNotWrapOntoKeys",
+     "\033[65539~\033[4294967299~\033[18446744073709551619~"
+     "m",
+     {ch('m')}},
 
     {"Garbage", "\x01\033[;;;;~\033O;\x02\xFE\033[[\x7f", {ch(1), ch(2), keys::Backspace}},
 
@@ -202,7 +276,8 @@ TEST_P(DecoderTable, SplitAtEveryPositionIntoTwoReads) {
         Keys keys = drain(decoder);
         decoder.feed(asBytes(bytes.substr(split)), Start + 1ms);
         for (const KeyString& key : drain(decoder)) keys.push_back(key);
-        ASSERT_EQ(describe(settle(decoder, keys, Start + 1ms)), describe(c.expected)) << "split at " << split;
+        ASSERT_EQ(describe(settle(decoder, keys, Start + 1ms)), describe(c.expected))
+            << "split at " << split;
     }
 }
 
@@ -224,7 +299,9 @@ TEST_P(DecoderTable, ByteByByteWithSilentPollsShortOfTheWait) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Sequences, DecoderTable, testing::ValuesIn(Cases),
-                         [](const testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
+                         [](const testing::TestParamInfo<Case>& info) {
+                             return std::string(info.param.name);
+                         });
 
 TEST(LoneEsc, BecomesEscExactlyAtTheDeadline) {
     TerminalKeyDecoder decoder;

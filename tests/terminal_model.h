@@ -29,7 +29,8 @@ public:
         bool operator==(const Cell&) const = default;
     };
 
-    TerminalModel(int cols, int rows) : cols_(cols), rows_(rows), cells_(static_cast<std::size_t>(cols) * rows) {}
+    TerminalModel(int cols, int rows)
+        : cols_(cols), rows_(rows), cells_(static_cast<std::size_t>(cols) * rows) {}
 
     // Bytes may come in pieces that split a sequence or a character, as
     // they do from a real terminal's writer; the incomplete end waits for
@@ -58,7 +59,8 @@ public:
             } else {
                 const std::size_t length = byte < 0x80 ? 1 : byte < 0xE0 ? 2 : byte < 0xF0 ? 3 : 4;
                 std::size_t k = 1;
-                while (k < length && i + k < bytes.size() && (static_cast<unsigned char>(bytes[i + k]) & 0xC0) == 0x80)
+                while (k < length && i + k < bytes.size() &&
+                       (static_cast<unsigned char>(bytes[i + k]) & 0xC0) == 0x80)
                     ++k;
                 if (k < length && i + k == bytes.size()) break;  // incomplete
                 if (k < length) {
@@ -67,7 +69,8 @@ public:
                     continue;
                 }
                 char32_t c = length == 1 ? byte : byte & (0x7F >> length);
-                for (k = 1; k < length; ++k) c = (c << 6) | (static_cast<unsigned char>(bytes[i + k]) & 0x3F);
+                for (k = 1; k < length; ++k)
+                    c = (c << 6) | (static_cast<unsigned char>(bytes[i + k]) & 0x3F);
                 put(c);
                 i += length;
             }
@@ -75,7 +78,9 @@ public:
         pending_.erase(0, i);
     }
 
-    const Cell& at(int col, int row) const { return cells_[static_cast<std::size_t>(row) * cols_ + col]; }
+    const Cell& at(int col, int row) const {
+        return cells_[static_cast<std::size_t>(row) * cols_ + col];
+    }
     int glyphsWritten() const { return glyphsWritten_; }
     const std::vector<std::string>& faults() const { return faults_; }
     bool insideSynchronized() const { return synchronized_; }
@@ -99,7 +104,8 @@ private:
         const char final = bytes[end];
         std::vector<int> numbers;
         std::istringstream in(!params.empty() && params[0] == '?' ? params.substr(1) : params);
-        for (std::string part; std::getline(in, part, ';');) numbers.push_back(part.empty() ? 0 : std::stoi(part));
+        for (std::string part; std::getline(in, part, ';');)
+            numbers.push_back(part.empty() ? 0 : std::stoi(part));
         const int count = numbers.empty() || numbers[0] == 0 ? 1 : numbers[0];
         if (params == "?2026" && final == 'h') {
             // Again inside one is allowed: a frame cut short by a failed
@@ -114,12 +120,14 @@ private:
             if (row_ >= rows_ || col_ >= cols_) faults_.push_back("cursor off screen");
         } else if (final >= 'A' && final <= 'D' && numbers.size() <= 1) {
             if (row_ < 0 || col_ < 0) faults_.push_back("relative move from nowhere");
-            if (col_ >= cols_ && final != 'A' && final != 'B') faults_.push_back("relative move from the margin");
+            if (col_ >= cols_ && final != 'A' && final != 'B')
+                faults_.push_back("relative move from the margin");
             if (final == 'A') row_ -= count;
             if (final == 'B') row_ += count;
             if (final == 'C') col_ += count;
             if (final == 'D') col_ -= count;
-            if (row_ < 0 || row_ >= rows_ || col_ < 0 || col_ >= cols_) faults_.push_back("moved off screen");
+            if (row_ < 0 || row_ >= rows_ || col_ < 0 || col_ >= cols_)
+                faults_.push_back("moved off screen");
         } else if (final == 'm') {
             sawColour_ = true;
             if (numbers.empty()) numbers.push_back(0);
@@ -148,10 +156,12 @@ private:
 
     void put(char32_t c) {
         if (row_ < 0 || col_ < 0 || col_ >= cols_) {
-            faults_.push_back("glyph written at (" + std::to_string(col_) + ", " + std::to_string(row_) + ")");
+            faults_.push_back("glyph written at (" + std::to_string(col_) + ", " +
+                              std::to_string(row_) + ")");
             return;
         }
-        cells_[static_cast<std::size_t>(row_) * cols_ + col_] = {c, foreground_, background_, bold_};
+        cells_[static_cast<std::size_t>(row_) * cols_ + col_] = {c, foreground_, background_,
+                                                                 bold_};
         ++col_;  // at the last column this leaves the cursor at the margin
         ++glyphsWritten_;
     }
@@ -170,7 +180,8 @@ private:
 
 // What the terminal must show for a grid: every cell on black, non-blank
 // glyphs in their colour (a blank's foreground does not show).
-inline void expectShows(const TerminalModel& terminal, const CellGrid& grid, const std::string& when) {
+inline void expectShows(const TerminalModel& terminal, const CellGrid& grid,
+                        const std::string& when) {
     ASSERT_TRUE(terminal.faults().empty()) << when << ": " << terminal.faults().front();
     EXPECT_FALSE(terminal.insideSynchronized()) << when;
     for (int row = 0; row < grid.rows; ++row) {
@@ -180,8 +191,8 @@ inline void expectShows(const TerminalModel& terminal, const CellGrid& grid, con
             ASSERT_EQ(got.glyph, want.glyph) << when << ", cell (" << col << ", " << row << ")";
             ASSERT_EQ(got.background, 40) << when << ", cell (" << col << ", " << row << ")";
             if (want.glyph != U' ') {
-                ASSERT_EQ(got.foreground, sgrForeground(want.colour)) << when << ", cell (" << col << ", " << row
-                                                                      << ")";
+                ASSERT_EQ(got.foreground, sgrForeground(want.colour))
+                    << when << ", cell (" << col << ", " << row << ")";
             }
         }
     }

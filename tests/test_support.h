@@ -10,9 +10,9 @@
 #include <gtest/gtest.h>
 
 #include "app/demo_state.h"
-#include "scripted/scripted_platform.h"
 #include "rays/ray_observer.h"
 #include "runtime/run_time_error.h"
+#include "scripted/scripted_platform.h"
 
 namespace rays::test {
 
@@ -24,10 +24,10 @@ inline std::string describe(float v) {
     return out.str();
 }
 
-#define EXPECT_SAME_FLOAT(actual, expected)                                          \
-    EXPECT_EQ(std::bit_cast<std::uint32_t>(static_cast<float>(actual)),              \
-              std::bit_cast<std::uint32_t>(static_cast<float>(expected)))            \
-        << #actual << " is " << ::rays::test::describe(actual) << ", expected "     \
+#define EXPECT_SAME_FLOAT(actual, expected)                                     \
+    EXPECT_EQ(std::bit_cast<std::uint32_t>(static_cast<float>(actual)),         \
+              std::bit_cast<std::uint32_t>(static_cast<float>(expected)))       \
+        << #actual << " is " << ::rays::test::describe(actual) << ", expected " \
         << ::rays::test::describe(expected)
 
 struct PlottedPoint {

@@ -42,10 +42,10 @@ TEST_F(WaveRay, FirstRayGivesTheseValuesBarForBar) {
     EXPECT_SAME_FLOAT(bar1.barPosition, 1.0f);
     EXPECT_SAME_FLOAT(bar1.halfWidth, 0.99344426f);
     EXPECT_EQ(bar1.page, 1);
-    const PlottedPoint expected[8] = {
-        {-299.05133f, 0.31622776f}, {-298.97278f, 0.08061308f}, {-298.89423f, -0.15500161f},
-        {-298.81567f, -0.39061633f}, {-299.05133f, 0.31622776f}, {-299.12985f, 0.5518451f},
-        {-299.20837f, 0.78746235f}, {-299.28693f, 1.0230796f}};
+    const PlottedPoint expected[8] = {{-299.05133f, 0.31622776f},  {-298.97278f, 0.08061308f},
+                                      {-298.89423f, -0.15500161f}, {-298.81567f, -0.39061633f},
+                                      {-299.05133f, 0.31622776f},  {-299.12985f, 0.5518451f},
+                                      {-299.20837f, 0.78746235f},  {-299.28693f, 1.0230796f}};
     ASSERT_EQ(bar1.points.size(), 8u);
     for (int i = 0; i < 8; ++i) {
         SCOPED_TRACE("bar 1, point " + std::to_string(i + 1));
@@ -251,10 +251,10 @@ TEST_F(WaveRay, TwistedBarsBendEachSideTheirOwnWayBitForBit) {
         std::size_t bar;
         float currentTwist;
     };
-    for (const Checked& c : {Checked{"bar 1", 0, 0.5f},
-                             Checked{"the first bar past the middle", firstPast, 0.5f},
-                             Checked{"the bar after it", firstPast + 1, -0.5f},
-                             Checked{"the last bar", ray.bars.size() - 1, -0.5f}}) {
+    for (const Checked& c :
+         {Checked{"bar 1", 0, 0.5f}, Checked{"the first bar past the middle", firstPast, 0.5f},
+          Checked{"the bar after it", firstPast + 1, -0.5f},
+          Checked{"the last bar", ray.bars.size() - 1, -0.5f}}) {
         const DrawnBar& bar = ray.bars[c.bar];
         const auto expected = barFromTheFormulas(raySpec, demo.state.piValue, ray.rayHeading,
                                                  bar.barPosition, bar.halfWidth, c.currentTwist);

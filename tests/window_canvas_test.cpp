@@ -41,8 +41,7 @@ protected:
                 reinterpret_cast<const std::uint8_t*>(frame->pixels) + y * frame->pitch);
             for (int x = 0; x < frame->width; ++x) lit += (row[x] & 0xFFFFFF) != 0;
         }
-        EXPECT_EQ(lit, 0) << "pixels not black in a fresh " << width << " x " << height
-                          << " frame";
+        EXPECT_EQ(lit, 0) << "pixels not black in a fresh " << width << " x " << height << " frame";
         canvas_->end();
     }
 

@@ -34,7 +34,6 @@ bool parseSize(const char* text, int& value) {
     return true;
 }
 
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -47,7 +46,8 @@ int main(int argc, char** argv) {
     }
     if (argc - first != 3) return usage();
     TerminalSize size;
-    if (!parseSize(argv[first + 1], size.cols) || !parseSize(argv[first + 2], size.rows)) return usage();
+    if (!parseSize(argv[first + 1], size.cols) || !parseSize(argv[first + 2], size.rows))
+        return usage();
 
     std::string error;
     const auto page = readPagePng(argv[first], &error);

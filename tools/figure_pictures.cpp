@@ -37,8 +37,7 @@ ShownFigure showFigure() {
         platform.afterScript = ScriptedPlatform::AfterScript::EndProgram;
         try {
             runPresentation(*demo);
-        } catch (const ProgramEnd&) {
-        }
+        } catch (const ProgramEnd&) {}
 
         // The next frame's page is shown before its first read ends the run: the round
         // closes only if that is the first frame's page again, so the pictures may loop.
@@ -52,7 +51,8 @@ ShownFigure showFigure() {
             int found = 0;
             for (int number = 1; number <= FramesPerRound && found == 0; ++number)
                 if (ScriptedPlatform::hashPage(demo->display.page(number)) == hash) found = number;
-            if (found == 0) throw std::runtime_error("the presentation showed a page it never drew");
+            if (found == 0)
+                throw std::runtime_error("the presentation showed a page it never drew");
             shown.frames.push_back(demo->display.page(found));
         }
         // A frame's countdown lies between its two reads.

@@ -54,8 +54,9 @@ std::string iconHeader(const Picture& icon) {
         "// pixels row by row from the top left, four bytes each: red, green, blue, alpha\n"
         "// (SDL_PIXELFORMAT_RGBA32), every pixel opaque.\n";
     text += "inline constexpr int WindowIconSize = " + std::to_string(size) + ";\n";
-    text += "inline constexpr std::array<std::uint8_t, WindowIconSize * WindowIconSize * 4> "
-            "WindowIconRgba = {\n";
+    text +=
+        "inline constexpr std::array<std::uint8_t, WindowIconSize * WindowIconSize * 4> "
+        "WindowIconRgba = {\n";
     for (int y = 0; y < size; ++y) {
         for (int x = 0; x < size; ++x) {
             const Rgb& c = icon.at(x, y);

@@ -105,9 +105,9 @@ Bytes encode(const std::vector<Picture>& frames,
     Bytes header;
     put32(header, static_cast<std::uint32_t>(first.width));
     put32(header, static_cast<std::uint32_t>(first.height));
-    header.push_back(8);                       // bits per sample or index
+    header.push_back(8);                        // bits per sample or index
     header.push_back(palette.empty() ? 2 : 3);  // RGB or palette
-    header.insert(header.end(), {0, 0, 0});    // deflate, adaptive filters, no interlace
+    header.insert(header.end(), {0, 0, 0});     // deflate, adaptive filters, no interlace
     putChunk(out, "IHDR", header);
 
     if (animated) {

@@ -14,9 +14,9 @@
 #include <string_view>
 
 #include "app/start_up.h"
+#include "png/png_pages.h"
 #include "runtime/run_time_error.h"
 #include "scripted/scripted_platform.h"
-#include "png/png_pages.h"
 
 namespace {
 int usage() {

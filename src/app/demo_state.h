@@ -26,7 +26,9 @@ struct Demo {
     RayObserver* rayObserver = nullptr;  // for tests and tools
 
     // What the renderer may read and write of all this.
-    RayContext rayContext() { return {display, platform, state.piValue, state.drawPage, rayObserver}; }
+    RayContext rayContext() {
+        return {display, platform, state.piValue, state.drawPage, rayObserver};
+    }
 };
 
 }  // namespace rays

@@ -8,7 +8,7 @@
 namespace rays {
 
 CountdownSteps countdownSteps(float frameDelay) {
-    if (!(frameDelay > 0)) return 1;  // at least one subtraction is made
+    if (!(frameDelay > 0)) return 1;                            // at least one subtraction is made
     return static_cast<CountdownSteps>(std::ceil(frameDelay));  // exact in single as well
 }
 

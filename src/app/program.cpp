@@ -41,8 +41,7 @@ int runProgram(Platform& platform) {
             status = ExitStatus::RunTimeError;
             reportError(platform, error);
         }
-    } catch (const ProgramEnd&) {
-    }
+    } catch (const ProgramEnd&) {}
     demo->display.returnToCharacterMode();
     return status;
 }

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "seam/platform.h"
 #include "runtime/run_time_error.h"
+#include "seam/platform.h"
 
 namespace rays {
 

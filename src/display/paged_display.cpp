@@ -24,8 +24,7 @@ void PagedDisplay::clearScreen() {
 }
 
 void PagedDisplay::setScreen(std::int16_t activePage, std::int16_t visiblePage) {
-    if (mode_ == DisplayMode::Graphics && activePage == activePage_ &&
-        visiblePage == visiblePage_)
+    if (mode_ == DisplayMode::Graphics && activePage == activePage_ && visiblePage == visiblePage_)
         return;
     // Nothing may change before the checks: from the character mode a failed
     // call leaves the character screen as it was.
@@ -67,8 +66,7 @@ void PagedDisplay::plotPoint(float x, float y, std::int16_t colour) {
         return;  // off the screen: simply not drawn
     const int lowByte = colour & 0xFF;
     const auto drawn = static_cast<std::uint8_t>(std::min(lowByte, 15));
-    pageAt(activePage_)[static_cast<std::size_t>(pixel->row * ScreenWidth + pixel->column)] =
-        drawn;
+    pageAt(activePage_)[static_cast<std::size_t>(pixel->row * ScreenWidth + pixel->column)] = drawn;
     if (activePage_ == visiblePage_) showVisiblePage();
 }
 

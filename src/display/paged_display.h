@@ -5,8 +5,8 @@
 #include <optional>
 #include <string_view>
 
-#include "seam/page.h"
 #include "display/world_window.h"
+#include "seam/page.h"
 #include "seam/platform.h"
 
 namespace rays {

@@ -70,8 +70,7 @@ std::variant<CommandLine, UsageError> parseCommandLine(std::span<char* const> ar
                                       "': give whole milliseconds from 0 to " +
                                       std::to_string(LongestDrawDelayMs)};
                 break;
-            case ':':
-                return UsageError{"option '" + given + "' requires an argument"};
+            case ':': return UsageError{"option '" + given + "' requires an argument"};
             default:
                 if (optopt >= Window)
                     return UsageError{"option '" + given.substr(0, given.find('=')) +

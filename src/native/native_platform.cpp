@@ -12,8 +12,8 @@
 #include "posix/signals.h"
 #include "posix/write_all.h"
 #include "sdl/sdl_picture.h"
-#include "terminal/terminal_picture.h"
 #include "seam/program_end.h"
+#include "terminal/terminal_picture.h"
 
 namespace rays {
 

@@ -5,11 +5,11 @@
 #include <vector>
 
 #include "native/native_options.h"
+#include "native/redirected_keys.h"
 #include "native/standard_streams.h"
+#include "native/text_screen.h"
 #include "neutral/key_arrival.h"
 #include "neutral/picture_backend.h"
-#include "native/redirected_keys.h"
-#include "native/text_screen.h"
 #include "seam/platform.h"
 #include "terminal/terminal_keys.h"
 #include "terminal/terminal_modes.h"
@@ -38,7 +38,6 @@ public:
     void waitUntil(Clock::time_point deadline) override;
     bool interactive() override;
     void frameDelayChanged(float frameDelay) override;
-
 
     // The signal that ended the program (SIGTERM, SIGHUP, ...); 0 when none did.
     int endSignal() const;

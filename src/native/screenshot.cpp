@@ -27,7 +27,8 @@ ScreenshotResult saveScreenshot(const Page& page) {
         const std::string path = directory + "/" + screenshotFileName(local, attempt);
         const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
         if (fd < 0 && errno == EEXIST) continue;
-        if (fd < 0) return {false, "cannot save a picture as " + path + ": " + std::strerror(errno)};
+        if (fd < 0)
+            return {false, "cannot save a picture as " + path + ": " + std::strerror(errno)};
         std::FILE* file = ::fdopen(fd, "wb");
         if (!file) {
             ::close(fd);

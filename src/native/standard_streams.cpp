@@ -31,7 +31,8 @@ StandardInput takeStandardInput() {
 }
 
 bool standardErrorIsOutputTerminal() {
-    struct stat error {}, output {};
+    struct stat error {
+    }, output{};
     return ::fstat(STDERR_FILENO, &error) == 0 && ::fstat(STDOUT_FILENO, &output) == 0 &&
            S_ISCHR(error.st_mode) && ::isatty(STDERR_FILENO) == 1 &&
            error.st_rdev == output.st_rdev;

@@ -45,7 +45,8 @@ void placeText(CellGrid& grid, std::string_view text) {
     grid.cells.assign(text.size(), TerminalCell{});
     for (int i = 0; i < length; ++i) {
         if (text[i] == ' ') continue;  // blanks stay the colour-0 blank
-        grid.cells[static_cast<std::size_t>(i)] = {static_cast<char32_t>(text[i]), TooSmallMessageColour};
+        grid.cells[static_cast<std::size_t>(i)] = {static_cast<char32_t>(text[i]),
+                                                   TooSmallMessageColour};
     }
 }
 
@@ -62,15 +63,16 @@ void invertSpans(const SourceSpan* spans, int dots, int source, SourceSpan* dots
 
 // The most frequent colour among the lit pixels of one cell; a tie goes to
 // the higher number.
-std::uint8_t mostFrequentColour(const Page& page, const SourceSpan* colSpans, const SourceSpan* rowSpans, int cellCol,
-                                int cellRow) {
+std::uint8_t mostFrequentColour(const Page& page, const SourceSpan* colSpans,
+                                const SourceSpan* rowSpans, int cellCol, int cellRow) {
     std::array<std::uint16_t, 16> counts{};
     for (int r = 0; r < 4; ++r) {
         const SourceSpan rows = rowSpans[cellRow * 4 + r];
         for (int c = 0; c < 2; ++c) {
             const SourceSpan cols = colSpans[cellCol * 2 + c];
             for (int y = rows.begin; y < rows.end; ++y) {
-                for (int x = cols.begin; x < cols.end; ++x) ++counts[page[y * ScreenWidth + x] & 15];
+                for (int x = cols.begin; x < cols.end; ++x)
+                    ++counts[page[y * ScreenWidth + x] & 15];
             }
         }
     }
@@ -122,7 +124,8 @@ void drawPicture(const Page& page, CellRect picture, CellGrid& grid) {
                 if (colour == 0) continue;
                 for (int dy = dotsOfRow[y].begin; dy < dotsOfRow[y].end; ++dy) {
                     for (int dx = dotsOfCol[x].begin; dx < dotsOfCol[x].end; ++dx) {
-                        TerminalCell& cell = origin[static_cast<std::size_t>(dy / 4) * picture.cols + dx / 2];
+                        TerminalCell& cell =
+                            origin[static_cast<std::size_t>(dy / 4) * picture.cols + dx / 2];
                         if (cell.glyph == U' ') {
                             cell = {BrailleBlank, colour};
                         } else if ((cell.colour & 15) != colour) {
@@ -139,7 +142,8 @@ void drawPicture(const Page& page, CellRect picture, CellGrid& grid) {
     for (int cy = 0; cy < picture.rows; ++cy) {
         for (int cx = 0; cx < picture.cols; ++cx) {
             TerminalCell& cell = origin[static_cast<std::size_t>(cy) * picture.cols + cx];
-            if (cell.colour & MixedColours) cell.colour = mostFrequentColour(page, colSpans, rowSpans, cx, cy);
+            if (cell.colour & MixedColours)
+                cell.colour = mostFrequentColour(page, colSpans, rowSpans, cx, cy);
         }
     }
 }
@@ -147,7 +151,8 @@ void drawPicture(const Page& page, CellRect picture, CellGrid& grid) {
 }  // namespace
 
 std::optional<CellRect> fitTerminalPicture(TerminalSize terminal) {
-    if (terminal.cols < SmallestPictureCols || terminal.rows < SmallestPictureRows) return std::nullopt;
+    if (terminal.cols < SmallestPictureCols || terminal.rows < SmallestPictureRows)
+        return std::nullopt;
     // Width W cells and height H cells, a cell twice as tall as wide, make
     // W : 2H = 4 : 3, so H = 3W / 8 and W may be at most 8 * rows / 3.
     const int cols = std::min({terminal.cols, FullPictureCols, terminal.rows * 8 / 3});

@@ -85,7 +85,8 @@ struct CellGrid {
     static constexpr TerminalCell Blank{};
 
     bool holds(int col, int row) const {
-        return col >= area.left && col < area.left + area.cols && row >= area.top && row < area.top + area.rows;
+        return col >= area.left && col < area.left + area.cols && row >= area.top &&
+               row < area.top + area.rows;
     }
     // Counted from the terminal's top left; a blank outside the area.
     const TerminalCell& at(int col, int row) const {
@@ -105,10 +106,10 @@ constexpr std::uint8_t brailleDotBit(int dotCol, int dotRow) {
 }
 
 // The whole terminal: the fitted picture on black, or the too-small message;
-// the grid's area is the picture's rectangle, or the message's. A cell's glyph is U+2800 plus its set dots, its colour the most frequent
-// non-black colour among the source pixels lit inside it (a tie goes to the
-// higher colour number, the brighter of a dark/light pair). The grid form
-// reuses the grid's storage, which matters once per refresh.
+// the grid's area is the picture's rectangle, or the message's. A cell's glyph is U+2800 plus its
+// set dots, its colour the most frequent non-black colour among the source pixels lit inside it (a
+// tie goes to the higher colour number, the brighter of a dark/light pair). The grid form reuses
+// the grid's storage, which matters once per refresh.
 void renderBraillePicture(const Page& page, TerminalSize terminal, CellGrid& grid);
 CellGrid renderBraillePicture(const Page& page, TerminalSize terminal);
 

@@ -13,7 +13,8 @@ public:
 
     void byte(char c) { move_.bytes[move_.length++] = c; }
     void number(int n) {
-        const auto result = std::to_chars(move_.bytes + move_.length, move_.bytes + sizeof move_.bytes, n);
+        const auto result =
+            std::to_chars(move_.bytes + move_.length, move_.bytes + sizeof move_.bytes, n);
         move_.length = static_cast<int>(result.ptr - move_.bytes);
     }
     // ESC [ n final, with n left out when it is the default 1.
@@ -83,13 +84,16 @@ CursorMove relative(CursorPlace from, int col, int row, bool carriageReturn) {
 CursorMove cheapestCursorMove(CursorPlace from, int col, int row) {
     // Lengths first, counted as the builders write them; only the shortest
     // is built. This runs for nearly every changed cell of every refresh.
-    const int absoluteLength = row == 0 && col == 0 ? 3 : 3 + digits(row + 1) + (col == 0 ? 0 : 1 + digits(col + 1));
+    const int absoluteLength =
+        row == 0 && col == 0 ? 3 : 3 + digits(row + 1) + (col == 0 ? 0 : 1 + digits(col + 1));
     if (from.row == CursorPlace::Unknown) return absolute(col, row);
     const int vertical = relativeLength(std::abs(row - from.row));
     const int afterReturnLength = vertical + 1 + horizontalLength(0, col);
-    const int directLength =
-        from.col == CursorPlace::Unknown ? absoluteLength + 1 : vertical + horizontalLength(from.col, col);
-    if (absoluteLength <= afterReturnLength && absoluteLength <= directLength) return absolute(col, row);
+    const int directLength = from.col == CursorPlace::Unknown
+                                 ? absoluteLength + 1
+                                 : vertical + horizontalLength(from.col, col);
+    if (absoluteLength <= afterReturnLength && absoluteLength <= directLength)
+        return absolute(col, row);
     if (afterReturnLength <= directLength) return relative(from, col, row, true);
     return relative(from, col, row, false);
 }

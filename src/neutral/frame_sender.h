@@ -59,7 +59,8 @@ private:
     bool sendUnsent(TerminalSink& sink);
 
     BrailleFrameWriter writer_;
-    std::string_view unsent_;  // inside the writer's buffer, which no new frame touches until it is empty
+    std::string_view
+        unsent_;  // inside the writer's buffer, which no new frame touches until it is empty
 };
 
 }  // namespace rays

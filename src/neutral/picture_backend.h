@@ -4,9 +4,9 @@
 #include <optional>
 #include <string_view>
 
-#include "seam/page.h"
-#include "seam/key_string.h"
 #include "neutral/refresh_pacing.h"
+#include "seam/key_string.h"
+#include "seam/page.h"
 
 namespace rays {
 

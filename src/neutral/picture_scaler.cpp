@@ -14,10 +14,10 @@ namespace {
 inline std::uint32_t blend(std::uint32_t a, std::uint32_t b, int weight) {
     if (weight >= 256) return a;
     const auto w = static_cast<std::uint32_t>(weight), v = 256u - w;
-    const std::uint32_t evenLanes = (((a & 0x00FF00FFu) * w + (b & 0x00FF00FFu) * v) >> 8) &
-                                    0x00FF00FFu;
-    const std::uint32_t oddLanes = ((((a >> 8) & 0x00FF00FFu) * w + ((b >> 8) & 0x00FF00FFu) * v) &
-                                    0xFF00FF00u);
+    const std::uint32_t evenLanes =
+        (((a & 0x00FF00FFu) * w + (b & 0x00FF00FFu) * v) >> 8) & 0x00FF00FFu;
+    const std::uint32_t oddLanes =
+        ((((a >> 8) & 0x00FF00FFu) * w + ((b >> 8) & 0x00FF00FFu) * v) & 0xFF00FF00u);
     return evenLanes | oddLanes;
 }
 

@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "seam/page.h"
 #include "neutral/picture_fit.h"
+#include "seam/page.h"
 
 namespace rays {
 

@@ -82,7 +82,8 @@ void BrailleFrameWriter::moveTo(const CellGrid& grid, int col, int row) {
 }
 
 std::string_view BrailleFrameWriter::nextFrame(const CellGrid& grid) {
-    const bool full = fullRedraw_ || grid.cols != shown_.cols || grid.rows != shown_.rows || grid.area != shown_.area;
+    const bool full = fullRedraw_ || grid.cols != shown_.cols || grid.rows != shown_.rows ||
+                      grid.area != shown_.area;
     if (!full && grid.cells == shown_.cells) return {};
 
     out_.clear();

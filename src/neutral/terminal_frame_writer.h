@@ -44,7 +44,8 @@ void appendUtf8(std::string& out, char32_t c);
 // of the grid: a refresh allocates nothing once the first has been written.
 class BrailleFrameWriter {
 public:
-    explicit BrailleFrameWriter(TerminalColours colours = TerminalColours::Sixteen) : colours_(colours) {}
+    explicit BrailleFrameWriter(TerminalColours colours = TerminalColours::Sixteen)
+        : colours_(colours) {}
 
     // For when the terminal no longer shows the last grid: after it was
     // restored and re-entered, or a write of a frame failed.

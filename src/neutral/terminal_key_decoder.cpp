@@ -24,17 +24,17 @@ constexpr bool insideSequence(std::uint8_t byte) { return byte >= 0x20 && byte <
 // Final bytes that mean the same key after ESC [ and after ESC O.
 std::optional<KeyString> cursorKey(std::uint8_t finalByte) {
     switch (finalByte) {
-    case 'A': return keys::Up;
-    case 'B': return keys::Down;
-    case 'C': return keys::Right;
-    case 'D': return keys::Left;
-    case 'H': return extended(scan::Home);
-    case 'F': return extended(scan::End);
-    case 'P': return extended(scan::F1);
-    case 'Q': return extended(scan::F1 + 1);
-    case 'R': return extended(scan::F1 + 2);
-    case 'S': return extended(scan::F1 + 3);
-    default: return std::nullopt;
+        case 'A': return keys::Up;
+        case 'B': return keys::Down;
+        case 'C': return keys::Right;
+        case 'D': return keys::Left;
+        case 'H': return extended(scan::Home);
+        case 'F': return extended(scan::End);
+        case 'P': return extended(scan::F1);
+        case 'Q': return extended(scan::F1 + 1);
+        case 'R': return extended(scan::F1 + 2);
+        case 'S': return extended(scan::F1 + 3);
+        default: return std::nullopt;
     }
 }
 
@@ -42,19 +42,27 @@ std::optional<KeyString> cursorKey(std::uint8_t finalByte) {
 // Home and End; 11 to 14 are the older F1 to F4).
 std::optional<KeyString> tildeKey(std::uint16_t number) {
     switch (number) {
-    case 1: case 7: return extended(scan::Home);
-    case 2: return extended(scan::Insert);
-    case 3: return extended(scan::Delete);
-    case 4: case 8: return extended(scan::End);
-    case 5: return extended(scan::PageUp);
-    case 6: return extended(scan::PageDown);
-    case 11: case 12: case 13: case 14: case 15:
-        return extended(static_cast<std::uint8_t>(scan::F1 + number - 11));
-    case 17: case 18: case 19: case 20: case 21:
-        return extended(static_cast<std::uint8_t>(scan::F1 + 5 + number - 17));
-    case 23: return extended(scan::F11);
-    case 24: return extended(scan::F12);
-    default: return std::nullopt;
+        case 1:
+        case 7: return extended(scan::Home);
+        case 2: return extended(scan::Insert);
+        case 3: return extended(scan::Delete);
+        case 4:
+        case 8: return extended(scan::End);
+        case 5: return extended(scan::PageUp);
+        case 6: return extended(scan::PageDown);
+        case 11:
+        case 12:
+        case 13:
+        case 14:
+        case 15: return extended(static_cast<std::uint8_t>(scan::F1 + number - 11));
+        case 17:
+        case 18:
+        case 19:
+        case 20:
+        case 21: return extended(static_cast<std::uint8_t>(scan::F1 + 5 + number - 17));
+        case 23: return extended(scan::F11);
+        case 24: return extended(scan::F12);
+        default: return std::nullopt;
     }
 }
 
@@ -69,7 +77,8 @@ std::optional<KeyString> controlSequenceKey(std::uint8_t finalByte, std::uint16_
 std::optional<KeyString> singleShiftKey(std::uint8_t finalByte) {
     if (finalByte == 'M') return keys::Enter;
     if (finalByte == 'X') return KeyString::ordinary('=');
-    if (finalByte >= 'p' && finalByte <= 'y') return KeyString::ordinary(static_cast<std::uint8_t>('0' + finalByte - 'p'));
+    if (finalByte >= 'p' && finalByte <= 'y')
+        return KeyString::ordinary(static_cast<std::uint8_t>('0' + finalByte - 'p'));
     if (finalByte >= 'j' && finalByte <= 'o') {
         static constexpr char operators[] = "*+,-./";
         return KeyString::ordinary(static_cast<std::uint8_t>(operators[finalByte - 'j']));
@@ -84,17 +93,17 @@ void TerminalKeyDecoder::feed(std::span<const std::uint8_t> bytes, Clock::time_p
     lastByteTime_ = now;
     for (const std::uint8_t byte : bytes) {
         switch (state_) {
-        case State::Ground: ground(byte); break;
-        case State::Escape: escape(byte); break;
-        case State::ControlSequence:
-        case State::SingleShift: sequence(byte); break;
-        case State::LinuxFunctionKey: linuxFunctionKey(byte); break;
-        case State::ControlString: controlString(byte); break;
-        case State::ControlStringEscape: controlStringEscape(byte); break;
-        case State::MouseReport:
-            // The report's bytes are raw coordinates and may take any value.
-            if (--mouseBytesLeft_ == 0) state_ = State::Ground;
-            break;
+            case State::Ground: ground(byte); break;
+            case State::Escape: escape(byte); break;
+            case State::ControlSequence:
+            case State::SingleShift: sequence(byte); break;
+            case State::LinuxFunctionKey: linuxFunctionKey(byte); break;
+            case State::ControlString: controlString(byte); break;
+            case State::ControlStringEscape: controlStringEscape(byte); break;
+            case State::MouseReport:
+                // The report's bytes are raw coordinates and may take any value.
+                if (--mouseBytesLeft_ == 0) state_ = State::Ground;
+                break;
         }
     }
 }
@@ -191,7 +200,8 @@ void TerminalKeyDecoder::sequence(std::uint8_t byte) {
         ground(byte);
         return;
     }
-    sequenceLength_ = static_cast<std::uint8_t>(std::min<std::size_t>(sequenceLength_ + 1, MaxSequenceLength + 1));
+    sequenceLength_ = static_cast<std::uint8_t>(
+        std::min<std::size_t>(sequenceLength_ + 1, MaxSequenceLength + 1));
 
     if (byte >= 0x30 && byte <= 0x3F) {  // parameter bytes
         if (byte <= '9') {
@@ -236,7 +246,8 @@ void TerminalKeyDecoder::linuxFunctionKey(std::uint8_t byte) {
         return;
     }
     state_ = State::Ground;
-    if (byte >= 'A' && byte <= 'E') push(extended(static_cast<std::uint8_t>(scan::F1 + byte - 'A')));
+    if (byte >= 'A' && byte <= 'E')
+        push(extended(static_cast<std::uint8_t>(scan::F1 + byte - 'A')));
 }
 
 }  // namespace rays

@@ -97,12 +97,12 @@ public:
 private:
     enum class State : std::uint8_t {
         Ground,
-        Escape,             // ESC seen
-        ControlSequence,    // ESC [ and parameters
-        SingleShift,        // ESC O and (old xterm) modifier parameters
-        LinuxFunctionKey,   // ESC [ [
-        MouseReport,        // ESC [ M, then three raw bytes
-        ControlString,      // ESC ] / ESC P / ESC _ and the string's text
+        Escape,               // ESC seen
+        ControlSequence,      // ESC [ and parameters
+        SingleShift,          // ESC O and (old xterm) modifier parameters
+        LinuxFunctionKey,     // ESC [ [
+        MouseReport,          // ESC [ M, then three raw bytes
+        ControlString,        // ESC ] / ESC P / ESC _ and the string's text
         ControlStringEscape,  // ESC inside a string: the terminator ESC \ or not
     };
 
@@ -118,12 +118,12 @@ private:
     std::deque<KeyString> keys_;
     State state_ = State::Ground;
     Clock::time_point lastByteTime_{};
-    std::uint8_t sequenceLength_ = 0;      // saturates at MaxSequenceLength + 1
-    std::uint16_t firstParameter_ = 0;     // saturates, see the .cpp
+    std::uint8_t sequenceLength_ = 0;   // saturates at MaxSequenceLength + 1
+    std::uint16_t firstParameter_ = 0;  // saturates, see the .cpp
     bool inFirstParameter_ = true;
-    bool foreign_ = false;                 // private marker or intermediate byte seen
+    bool foreign_ = false;  // private marker or intermediate byte seen
     std::uint8_t mouseBytesLeft_ = 0;
-    bool altPrefix_ = false;               // in Escape: an ESC came right before this one
+    bool altPrefix_ = false;  // in Escape: an ESC came right before this one
 };
 
 }  // namespace rays

@@ -79,10 +79,10 @@ std::optional<Page> readPagePng(const std::string& path, std::string* error) {
         int found = -1;
         for (int colour = 0; colour < 16 && found < 0; ++colour) {
             const Rgb c = paletteColour(colour);
-            if (c.r == rgb[i * 3] && c.g == rgb[i * 3 + 1] && c.b == rgb[i * 3 + 2])
-                found = colour;
+            if (c.r == rgb[i * 3] && c.g == rgb[i * 3 + 1] && c.b == rgb[i * 3 + 2]) found = colour;
         }
-        if (found < 0) return fail(path + ": pixel " + std::to_string(i) + " is not a palette colour");
+        if (found < 0)
+            return fail(path + ": pixel " + std::to_string(i) + " is not a palette colour");
         page[i] = static_cast<std::uint8_t>(found);
     }
     return page;

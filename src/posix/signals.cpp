@@ -80,8 +80,8 @@ void installSignalHandler(int signal, SignalHandler handler, int flags) {
 void installEndSignalHandlers() {
     openWakePipe();
     // Without SA_RESTART, a write blocked on a stalled terminal returns too.
-    for (int signal : {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGTRAP,
-                       SIGSYS, SIGXCPU, SIGXFSZ, SIGVTALRM, SIGPROF})
+    for (int signal : {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGTRAP, SIGSYS,
+                       SIGXCPU, SIGXFSZ, SIGVTALRM, SIGPROF})
         installSignalHandler(signal, noteEndSignal);
     std::signal(SIGPIPE, SIG_IGN);
 }

@@ -43,8 +43,8 @@ public:
     const Terms& at(float twistAngle, Real heading, Side side) {
         const auto bits = std::bit_cast<std::uint32_t>(twistAngle);
         if (!valid_ || bits != angleBits_) {
-            const Real bend = side == Side::First ? heading + Real{twistAngle}
-                                                  : heading - Real{twistAngle};
+            const Real bend =
+                side == Side::First ? heading + Real{twistAngle} : heading - Real{twistAngle};
             terms_ = {sine(twistAngle), cosine(bend), sine(bend)};
             angleBits_ = bits;
             valid_ = true;
@@ -121,10 +121,10 @@ RayResult renderWaveRay(const RayGeometry& ray, const RayContext& context) {
     SideBends bends;
     // No test before the first pass: the bar at position 1 is always drawn.
     for (;;) {
-        const float halfWidth = store(
-            sine(quotient(Real{barPosition} * ray.pi, Real{ray.rayLength})) * Real{raySpec.amplitude});
-        if (ray.observer)
-            ray.observer->onBar(barPosition, halfWidth, context.display.activePage());
+        const float halfWidth =
+            store(sine(quotient(Real{barPosition} * ray.pi, Real{ray.rayLength})) *
+                  Real{raySpec.amplitude});
+        if (ray.observer) ray.observer->onBar(barPosition, halfWidth, context.display.activePage());
         drawBar(ray, barPosition, halfWidth, currentTwist, bends, context.display);
         advanceDrawPage(context);
         if (pollKey(context.platform) == keys::Enter) return RayResult::Aborted;
@@ -134,9 +134,9 @@ RayResult renderWaveRay(const RayGeometry& ray, const RayContext& context) {
             currentTwist = store(Real{raySpec.twist} * -1);
         // The advance follows a half sine too: stepScale / 10 near both ends,
         // 1.1 x stepScale in the middle. The additions are made in this order.
-        barPosition = store((absolute(sine(stepPhase)) * Real{raySpec.stepScale} +
-                             Real{barPosition}) +
-                            Real{raySpec.stepScale} / 10);
+        barPosition =
+            store((absolute(sine(stepPhase)) * Real{raySpec.stepScale} + Real{barPosition}) +
+                  Real{raySpec.stepScale} / 10);
         if (barPosition >= ray.rayLength) return RayResult::Completed;
     }
 }

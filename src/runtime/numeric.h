@@ -61,7 +61,7 @@ inline Real quotient(const Real& dividend, const Real& divisor,
                      std::source_location where = std::source_location::current()) {
     if (divisor == 0) {
         raiseError(dividend == 0 || dividend != dividend ? ErrorNumber::Overflow
-                                                        : ErrorNumber::DivisionByZero,
+                                                         : ErrorNumber::DivisionByZero,
                    where);
     }
     return dividend / divisor;

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "seam/platform.h"
 #include "runtime/fnv_hash.h"
+#include "seam/platform.h"
 #include "seam/program_end.h"
 
 namespace rays {

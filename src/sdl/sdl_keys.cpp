@@ -4,7 +4,9 @@ namespace rays {
 
 namespace {
 
-constexpr bool ctrlWithoutAlt(Uint16 mod) { return (mod & KMOD_CTRL) != 0 && (mod & KMOD_ALT) == 0; }
+constexpr bool ctrlWithoutAlt(Uint16 mod) {
+    return (mod & KMOD_CTRL) != 0 && (mod & KMOD_ALT) == 0;
+}
 
 // The PC scan codes that the BIOS hands on, after a 0 byte, for keys without a character.
 std::optional<std::uint8_t> scanCodeOf(SDL_Keycode sym) {
@@ -64,7 +66,8 @@ constexpr bool keypadNavigates(Uint16 mod) {
 
 // The letter, 1 for A to 26 for Z, of a Ctrl+letter press, or none.
 std::optional<std::uint8_t> controlLetterOf(const SDL_Keysym& key) {
-    if (key.sym >= SDLK_a && key.sym <= SDLK_z) return static_cast<std::uint8_t>(key.sym - SDLK_a + 1);
+    if (key.sym >= SDLK_a && key.sym <= SDLK_z)
+        return static_cast<std::uint8_t>(key.sym - SDLK_a + 1);
     // A key that types a non-ASCII character stands for the Latin letter at its place on a
     // US keyboard, so that Ctrl+C is where the user expects it on, say, a Cyrillic layout.
     // ASCII keys are never moved this way: on AZERTY the key in the US A place is Q.

@@ -31,11 +31,10 @@ std::unique_ptr<SdlPicture> SdlPicture::open(std::string& why, const WindowOptio
     // prints libwayland's complaint; go straight to the others.
     const char* requestedDriver = std::getenv("SDL_VIDEODRIVER");
     const char* wayland = std::getenv("WAYLAND_DISPLAY");
-    if (!isSet(requestedDriver) && !isSet(wayland))
-        SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11,kmsdrm");
+    if (!isSet(requestedDriver) && !isSet(wayland)) SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11,kmsdrm");
     const char* display = std::getenv("DISPLAY");
-    const bool x11First = isSet(requestedDriver) ? std::strcmp(requestedDriver, "x11") == 0
-                                                 : !isSet(wayland);
+    const bool x11First =
+        isSet(requestedDriver) ? std::strcmp(requestedDriver, "x11") == 0 : !isSet(wayland);
     if (x11First && isSet(display) &&
         probeDisplay(display, DisplayPatience) == DisplayAnswer::Silent) {
         why = std::string("the display ") + display +
@@ -51,9 +50,9 @@ std::unique_ptr<SdlPicture> SdlPicture::open(std::string& why, const WindowOptio
     // nothing to anyone; those count only when asked for by name.
     const char* driver = SDL_GetCurrentVideoDriver();
     const char* requested = requestedDriver;
-    const bool invisible = driver && (std::strcmp(driver, "offscreen") == 0 ||
-                                      std::strcmp(driver, "dummy") == 0 ||
-                                      std::strcmp(driver, "evdev") == 0);
+    const bool invisible =
+        driver && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0 ||
+                   std::strcmp(driver, "evdev") == 0);
     if (invisible && !(requested && *requested)) {
         why = std::string("no graphical display (SDL found only its invisible '") + driver +
               "' video driver; is DISPLAY or WAYLAND_DISPLAY set?)";
@@ -191,24 +190,19 @@ void SdlPicture::pump() {
     SDL_Event event;
     while (SDL_PollEvent(&event)) {
         switch (event.type) {
-            case SDL_QUIT:
-                throw ProgramEnd{};
+            case SDL_QUIT: throw ProgramEnd{};
             case SDL_WINDOWEVENT:
                 switch (event.window.event) {
                     case SDL_WINDOWEVENT_EXPOSED:
                     case SDL_WINDOWEVENT_SIZE_CHANGED:
                     case SDL_WINDOWEVENT_RESTORED:
                     case SDL_WINDOWEVENT_SHOWN:
-                    case SDL_WINDOWEVENT_MAXIMIZED:
-                        pacing_.redrawNow();
-                        break;
-                    default:
-                        break;
+                    case SDL_WINDOWEVENT_MAXIMIZED: pacing_.redrawNow(); break;
+                    default: break;
                 }
                 break;
             case SDL_KEYDOWN:
-                if (event.key.repeat == 0 && windowCommandOf(event.key.keysym))
-                    toggleFullScreen();
+                if (event.key.repeat == 0 && windowCommandOf(event.key.keysym)) toggleFullScreen();
                 // The decoder still sees the press, to drop any text that comes with it.
                 [[fallthrough]];
             default:

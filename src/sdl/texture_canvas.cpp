@@ -28,8 +28,8 @@ bool TextureCanvas::fitTexture() {
         return false;
     if (texture_ && width == width_ && height == height_) return true;
     if (texture_) SDL_DestroyTexture(texture_);
-    texture_ = SDL_CreateTexture(renderer_, formatName_, SDL_TEXTUREACCESS_STREAMING, width,
-                                 height);
+    texture_ =
+        SDL_CreateTexture(renderer_, formatName_, SDL_TEXTUREACCESS_STREAMING, width, height);
     width_ = texture_ ? width : 0;
     height_ = texture_ ? height : 0;
     return texture_ != nullptr;

@@ -13,8 +13,7 @@ public:
     // The renderer, its texture at the window's present size and the texture's pixel layout,
     // or null with the reason in `why`; a failure part way leaves the window without a
     // renderer, as it was.
-    static std::unique_ptr<TextureCanvas> open(SDL_Window* window, Uint32 format,
-                                               std::string& why);
+    static std::unique_ptr<TextureCanvas> open(SDL_Window* window, Uint32 format, std::string& why);
     ~TextureCanvas() override;
     TextureCanvas(const TextureCanvas&) = delete;
     TextureCanvas& operator=(const TextureCanvas&) = delete;

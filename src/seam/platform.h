@@ -3,8 +3,8 @@
 #include <chrono>
 #include <string_view>
 
-#include "seam/page.h"
 #include "seam/key_string.h"
+#include "seam/page.h"
 #include "seam/program_end.h"
 
 namespace rays {

@@ -16,9 +16,9 @@ inline constexpr std::uint8_t F10 = 68;
 inline constexpr std::uint8_t Home = 71;
 inline constexpr std::uint8_t Up = 72;
 inline constexpr std::uint8_t PageUp = 73;
-inline constexpr std::uint8_t Left = 75;  // the letter "K"
+inline constexpr std::uint8_t Left = 75;          // the letter "K"
 inline constexpr std::uint8_t KeypadCentre = 76;  // keypad 5 without NumLock
-inline constexpr std::uint8_t Right = 77;  // the letter "M"
+inline constexpr std::uint8_t Right = 77;         // the letter "M"
 inline constexpr std::uint8_t End = 79;
 inline constexpr std::uint8_t Down = 80;
 inline constexpr std::uint8_t PageDown = 81;
@@ -28,9 +28,10 @@ inline constexpr std::uint8_t F11 = 133;
 inline constexpr std::uint8_t F12 = 134;
 
 // Every code above, for checks that a key string names a real key.
-inline constexpr std::uint8_t All[] = {CtrlAt, ShiftTab, 59, 60, 61, 62, 63, 64, 65, 66, 67, F10,
-                                       Home, Up, PageUp, Left, KeypadCentre, Right, End, Down,
-                                       PageDown, Insert, Delete, F11, F12};
+inline constexpr std::uint8_t All[] = {CtrlAt, ShiftTab, 59,           60,    61,  62,   63,
+                                       64,     65,       66,           67,    F10, Home, Up,
+                                       PageUp, Left,     KeypadCentre, Right, End, Down, PageDown,
+                                       Insert, Delete,   F11,          F12};
 
 // F1 to F10 are consecutive; F11 and F12 lie elsewhere.
 constexpr std::uint8_t functionKey(int number) {

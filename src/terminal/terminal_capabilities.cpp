@@ -27,7 +27,8 @@ std::optional<TerminalCapabilities> readTerminalCapabilities(std::string& why) {
     }
     int error = 0;
     if (setupterm(term, STDOUT_FILENO, &error) != OK) {
-        why = error == 0 ? std::string("the terminal type TERM=") + term + " is not in the terminfo database"
+        why = error == 0 ? std::string("the terminal type TERM=") + term +
+                               " is not in the terminfo database"
                          : std::string("no terminfo database to look up TERM=") + term;
         return std::nullopt;
     }

@@ -2,8 +2,8 @@
 
 #include <optional>
 
-#include "seam/key_string.h"
 #include "neutral/terminal_key_decoder.h"
+#include "seam/key_string.h"
 #include "terminal/terminal_modes.h"
 
 namespace rays {
@@ -12,8 +12,8 @@ namespace rays {
 // first poll, and every poll reads what is there without waiting.
 //
 // A caller takes keys until there are none; each such round reads the
-// terminal at most once, ReadChunk bytes at most (the size of a terminal's input buffer), so a huge paste reaches the
-// program a chunk per round and never holds up a frame.
+// terminal at most once, ReadChunk bytes at most (the size of a terminal's input buffer), so a huge
+// paste reaches the program a chunk per round and never holds up a frame.
 //
 // A terminal that has hung up (the other end closed: read fails with EIO,
 // poll reports POLLHUP, or a read finds the end) ends the program as SIGHUP

@@ -12,7 +12,8 @@ namespace rays {
 namespace {
 
 bool sameTerminal(int a, int b) {
-    struct stat first {}, second {};
+    struct stat first {
+    }, second{};
     return fstat(a, &first) == 0 && fstat(b, &second) == 0 && S_ISCHR(first.st_mode) &&
            first.st_rdev == second.st_rdev;
 }

@@ -26,7 +26,8 @@ constexpr char LeaveSequenceWithTitle[] = "\x1b[0m\x1b[?2026l\x1b[?25h\x1b[?1049
 
 const char* enterSequence(TerminalCapabilities capabilities) {
     const bool colours = capabilities.colours != TerminalColours::None;
-    if (capabilities.titleStack) return colours ? EnterSequenceWithTitle : EnterSequenceWithTitleWithoutColours;
+    if (capabilities.titleStack)
+        return colours ? EnterSequenceWithTitle : EnterSequenceWithTitleWithoutColours;
     return colours ? EnterSequence : EnterSequenceWithoutColours;
 }
 

@@ -7,9 +7,12 @@
 
 namespace {
 
+// JavaScript, not C++: left as written.
+// clang-format off
 EM_JS(int, raysWaitStrategyAsked, (), {
     return {nested: 1, frame: 2}[raysPage.waitStrategy] || 0;
 });
+// clang-format on
 
 rays::WaitStrategy waitStrategy() {
     switch (raysWaitStrategyAsked()) {

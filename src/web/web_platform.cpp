@@ -12,6 +12,8 @@
 namespace rays {
 
 // The page's side of each call is in web/page.js (the object raysPage).
+// JavaScript, not C++: the formatter would split its operators (!== into != =).
+// clang-format off
 EM_JS(int, raysOpenCanvas, (), { return raysPage.openCanvas() ? 1 : 0; });
 EM_JS(void, raysCloseCanvas, (), { raysPage.closeCanvas(); });
 EM_JS(void, raysPutPicture, (const std::uint32_t* rgba, int width, int height), {
@@ -36,6 +38,7 @@ EM_ASYNC_JS(void, raysSleepThenMessage, (unsigned milliseconds), {
 });
 EM_ASYNC_JS(void, raysYieldToBrowser, (), { await raysPage.nextTask(); });
 EM_ASYNC_JS(void, raysAwaitNextFrame, (), { await raysPage.nextFrame(); });
+// clang-format on
 
 namespace {
 
@@ -124,18 +127,12 @@ void WebPlatform::sleepFor(Clock::duration duration) {
     // 1 ms) would come back at once, again and again until the deadline: a busy wait.
     // Rounded up, a step oversleeps instead; the countdown's absolute deadlines take that
     // back over the next steps, so a frame comes out less than 1 ms long.
-    const auto milliseconds =
-        static_cast<unsigned>(std::ceil(std::chrono::duration<double, std::milli>(duration).count()));
+    const auto milliseconds = static_cast<unsigned>(
+        std::ceil(std::chrono::duration<double, std::milli>(duration).count()));
     switch (strategy_) {
-        case WaitStrategy::NestedTimer:
-            emscripten_sleep(milliseconds);
-            break;
-        case WaitStrategy::TimerThenMessage:
-            raysSleepThenMessage(milliseconds);
-            break;
-        case WaitStrategy::NextFrame:
-            raysAwaitNextFrame();
-            break;
+        case WaitStrategy::NestedTimer: emscripten_sleep(milliseconds); break;
+        case WaitStrategy::TimerThenMessage: raysSleepThenMessage(milliseconds); break;
+        case WaitStrategy::NextFrame: raysAwaitNextFrame(); break;
     }
 }
 

@@ -62,8 +62,8 @@ TEST(WindowIcon, ReadsBackThroughAnSdlSurface) {
     const int centre = rays::WindowIconSize / 2;
     for (int y : {0, centre}) {
         for (int x : {0, centre}) {
-            const auto* bytes = static_cast<const std::uint8_t*>(surface->pixels) +
-                                y * surface->pitch + x * 4;
+            const auto* bytes =
+                static_cast<const std::uint8_t*>(surface->pixels) + y * surface->pitch + x * 4;
             std::uint32_t pixel = 0;
             std::memcpy(&pixel, bytes, 4);
             std::uint8_t r, g, b, a;

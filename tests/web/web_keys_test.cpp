@@ -95,8 +95,7 @@ TEST(KeyStringOf, GivesCtrlLettersTheirControlCodes) {
         {"Ctrl+Shift+Z", press("Z", "KeyZ", Ctrl), ord(26)},
         {"Ctrl+A on AZERTY, in the US Q place", press("a", "KeyQ", Ctrl), ord(1)},
         {"Ctrl with a Cyrillic letter: its US place", press("\xD1\x81", "KeyC", Ctrl), ord(3)},
-        {"Ctrl with a non-Latin key off the letters", press("\xD1\x85", "BracketLeft", Ctrl),
-         None},
+        {"Ctrl with a non-Latin key off the letters", press("\xD1\x85", "BracketLeft", Ctrl), None},
         {"Ctrl+1", press("1", "Digit1", Ctrl), None},
         {"Ctrl+comma", press(",", "Comma", Ctrl), None},
     };
