@@ -7,7 +7,7 @@ packages=(
   build-essential cmake pkg-config
   libpng-dev zlib1g-dev libsdl2-dev libx11-dev libboost-dev libncurses-dev
   libgtest-dev libbenchmark-dev
-  clang libclang-rt-14-dev
+  clang libclang-rt-14-dev clang-format
 )
 if [[ "${1:-}" == "--test" || "${1:-}" == "--measure" ]]; then
   # The end-to-end tests: a real X server, real key events, a real terminal, and a window
