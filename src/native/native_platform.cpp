@@ -49,6 +49,7 @@ NativePlatform::NativePlatform(const NativeOptions& options, StandardInput input
     : options_(options) {
     installEndSignalHandlers();
     if (input == StandardInput::KeyScript) redirected_ = std::make_unique<RedirectedKeys>();
+    input_ = input;
 }
 
 NativePlatform::~NativePlatform() {
@@ -115,7 +116,10 @@ void NativePlatform::endIfSignalled() {
 }
 
 bool NativePlatform::readsTerminalKeys() const {
-    return !redirected_ && !(picture_ && picture_->ownsKeyboard());
+    // Standard input that is nothing to read (/dev/null with no terminal to
+    // put in its place) would read as an end of input at once.
+    return !redirected_ && input_ != StandardInput::Nothing &&
+           !(picture_ && picture_->ownsKeyboard());
 }
 
 void NativePlatform::look() {
@@ -126,7 +130,7 @@ void NativePlatform::look() {
     if (redirected_) return;  // keys come one byte per poll, not from here
     if (picture_ && picture_->ownsKeyboard()) {
         while (auto key = picture_->takeKey()) keyTyped(*key);
-    } else {
+    } else if (readsTerminalKeys()) {
         while (auto key = terminalKeys_.takeKey()) keyTyped(*key);
     }
 }

@@ -69,6 +69,7 @@ private:
     bool sleepUntil(Clock::time_point wake);
 
     NativeOptions options_;
+    StandardInput input_ = StandardInput::Terminal;
     TerminalModes modes_;
     TextScreen text_;
     std::unique_ptr<RedirectedKeys> redirected_;  // when standard input is a key script

@@ -33,6 +33,10 @@ std::int64_t monotonicNow() {
 }
 
 // One write; interruptions are retried. -1 for EAGAIN, -2 for a failure.
+// An end signal interrupting a write that blocks (a standard output that is
+// not ours to make non-blocking, on a terminal held by Ctrl+S or a dead
+// connection) is a failure: retrying would block again, and the end would
+// wait on the reader for ever.
 ssize_t writeOnce(int fd, std::string_view bytes) {
     for (;;) {
         const ssize_t written = ::write(fd, bytes.data(), bytes.size());
@@ -40,6 +44,7 @@ ssize_t writeOnce(int fd, std::string_view bytes) {
             if (written > 0) fullSince = 0;
             return written;
         }
+        if (errno == EINTR && endSignalReceived()) return -2;
         if (errno == EINTR) continue;
         if (errno != EAGAIN && errno != EWOULDBLOCK) return -2;
         if (fullSince == 0) fullSince = monotonicNow();
@@ -51,6 +56,18 @@ ssize_t writeOnce(int fd, std::string_view bytes) {
 
 bool writeAll(int fd, std::string_view bytes) {
     const std::int64_t start = monotonicNow();
+    // After an end signal even a descriptor that blocks (standard output
+    // held by Ctrl+S, say) may hold the end up for a second at most: the
+    // alarm, an end signal itself, cuts a blocked write short. Its handler is
+    // in place whenever an end signal has been noted.
+    const bool ending = endSignalReceived() && !bytes.empty();
+    if (ending) ::alarm(1);
+    struct Disarm {
+        bool armed;
+        ~Disarm() {
+            if (armed) ::alarm(0);
+        }
+    } disarm{ending};
     while (!bytes.empty()) {
         const ssize_t written = writeOnce(fd, bytes);
         if (written == -2) return false;

@@ -6,8 +6,10 @@
 #include <unistd.h>
 
 #include <condition_variable>
+#include <csignal>
 #include <memory>
 #include <mutex>
+#include <system_error>
 #include <thread>
 
 #include "posix/signals.h"
@@ -50,17 +52,32 @@ DisplayAnswer probeDisplay(const std::string& name, std::chrono::milliseconds pa
     // The probe runs on a thread of its own, which is simply left behind, still waiting, when
     // the server stays silent: Xlib offers no way to interrupt a connection being opened.
     auto probe = std::make_shared<Probe>();
-    std::thread([probe, name] {
-        Display* display = XOpenDisplay(name.c_str());
-        if (display) {
-            XSync(display, False);
-            XCloseDisplay(display);
-        }
-        const std::lock_guard<std::mutex> lock(probe->mutex);
-        probe->finished = true;
-        probe->answered = display != nullptr;
-        probe->done.notify_all();
-    }).detach();
+    // The thread takes no signal: a stop or an end signal must reach the
+    // program's own thread, which holds them back around every write.
+    sigset_t all, previous;
+    sigfillset(&all);
+    pthread_sigmask(SIG_BLOCK, &all, &previous);
+    std::thread prober;
+    try {
+        prober = std::thread([probe, name] {
+            Display* display = XOpenDisplay(name.c_str());
+            if (display) {
+                XSync(display, False);
+                XCloseDisplay(display);
+            }
+            const std::lock_guard<std::mutex> lock(probe->mutex);
+            probe->finished = true;
+            probe->answered = display != nullptr;
+            probe->done.notify_all();
+        });
+    } catch (const std::system_error&) {
+        // No thread to be had (a process limit): open the display without
+        // the guard rather than not at all.
+        pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+        return DisplayAnswer::Answered;
+    }
+    pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+    prober.detach();
     std::unique_lock<std::mutex> lock(probe->mutex);
     if (!probe->done.wait_for(lock, patience, [&] { return probe->finished; }))
         return DisplayAnswer::Silent;
