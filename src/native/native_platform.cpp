@@ -208,12 +208,7 @@ bool NativePlatform::sleepUntil(Clock::time_point wake) {
     if (endSignals >= 0) watched[count++] = {endSignals, POLLIN, 0};
     const int events = picture_ ? picture_->eventDescriptor() : -1;
     if (events >= 0) watched[count++] = {events, POLLIN, 0};
-    if (readsTerminalKeys()) {
-        // Raw first: in the terminal's line mode a key would not wake the
-        // sleep until Enter, as in an error report's wait for any key.
-        modes_.enterRaw();
-        watched[count++] = {STDIN_FILENO, POLLIN, 0};
-    }
+    if (readsTerminalKeys()) watched[count++] = {terminalKeys_.descriptor(), POLLIN, 0};
 
     const auto current = Clock::now();
     if (wake <= current) return false;

@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "posix/signals.h"
+#include "posix/write_all.h"
 
 namespace rays {
 
@@ -25,24 +26,15 @@ struct Probe {
     bool answered = false;
 };
 
-void writeString(int fd, const char* text, std::size_t length) {
-    while (length > 0) {
-        const ssize_t written = ::write(fd, text, length);
-        if (written <= 0) return;
-        text += written;
-        length -= static_cast<std::size_t>(written);
-    }
-}
-
 extern "C" int leaveOnLostDisplay(Display*) {
     runCrashRestorer();
     // The character screen blank, as at every end; what is written after it stays readable.
     if (::isatty(STDOUT_FILENO) == 1) {
         static const char clear[] = "\x1b[H\x1b[2J";
-        writeString(STDOUT_FILENO, clear, sizeof clear - 1);
+        writeAll(STDOUT_FILENO, {clear, sizeof clear - 1});
     }
     static const char reason[] = "rays: lost the connection to the display\n";
-    writeString(STDERR_FILENO, reason, sizeof reason - 1);
+    writeAll(STDERR_FILENO, {reason, sizeof reason - 1});
     ::_exit(1);
 }
 

@@ -31,6 +31,11 @@ void TerminalKeys::readOnce() {
     }
 }
 
+int TerminalKeys::descriptor() {
+    modes_.enterRaw();
+    return STDIN_FILENO;
+}
+
 std::optional<KeyString> TerminalKeys::takeKey() {
     modes_.enterRaw();
     if (auto key = decoder_.takeKey()) return key;

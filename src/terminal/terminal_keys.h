@@ -26,6 +26,9 @@ public:
 
     // Throws ProgramEnd once the terminal has hung up.
     std::optional<KeyString> takeKey();
+    // The descriptor a wait watches for keys, in raw mode by then: in the
+    // terminal's line mode a key would not make it readable until Enter.
+    int descriptor();
     // When the bytes read so far settle into a key (a lone Esc) without
     // another byte; empty when they need none.
     std::optional<TerminalKeyDecoder::Clock::time_point> settleDeadline() const {

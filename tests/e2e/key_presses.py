@@ -57,10 +57,10 @@ def measured_period(watch, delay_ms):
     return (changes[-1][0] - changes[0][0]) / advanced, seen
 
 
-def check_speed_presses(test, press, watch, keys, start_delay_ms, seed):
+def check_speed_presses(test, press, watch, keys, start_delay_ms, moments_seed):
     """Presses each key at a random moment of a frame, then checks the
     frame period the press leaves: one press, one change of speed."""
-    rng = random.Random(seed)
+    rng = random.Random(moments_seed)
     delay = start_delay_ms
     for number, key in enumerate(keys, start=1):
         random_moment_of_a_frame(delay, rng)
@@ -69,7 +69,7 @@ def check_speed_presses(test, press, watch, keys, start_delay_ms, seed):
         time.sleep(delay / 1000 + 0.04)
         expected = after(key, delay)
         period, seen = measured_period(watch, expected)
-        what = (f"press {number} of {len(keys)} ({key}, from {delay} ms a frame, seed {seed}): "
+        what = (f"press {number} of {len(keys)} ({key}, from {delay} ms a frame, seed {moments_seed}): "
                 f"frames should last {expected} ms")
         test.assertIsNotNone(period, f"{what}; pages seen {[(round(t, 3), p) for t, p in seen]}")
         low = expected / 1000 * SLACK_BELOW
@@ -79,13 +79,13 @@ def check_speed_presses(test, press, watch, keys, start_delay_ms, seed):
     return delay
 
 
-def check_key_ends_runs(test, start_run, key, slow, runs, seed):
+def check_key_ends_runs(test, start_run, key, slow, runs, moments_seed):
     """Starts the program `runs` times; each time presses key once at a
     random moment of an animation frame, at the start speed or the slow one,
     and checks that the run ends with status 0 within a frame and a bit.
     start_run() gives (press, wait, describe) for a fresh run whose
     animation is on view."""
-    rng = random.Random(seed)
+    rng = random.Random(moments_seed)
     for number in range(1, runs + 1):
         press, wait, describe = start_run()
         delay = reach_slow_speed(press) if slow else START_DELAY_MS
@@ -93,6 +93,6 @@ def check_key_ends_runs(test, start_run, key, slow, runs, seed):
         press(key)
         limit = delay / 1000 + 0.5
         status = wait(limit)
-        what = f"run {number} of {runs}: {key} at {delay} ms a frame (seed {seed})"
+        what = f"run {number} of {runs}: {key} at {delay} ms a frame (seed {moments_seed})"
         test.assertIsNotNone(status, f"{what}: still running {limit} s later; {describe()}")
         test.assertEqual(status, 0, f"{what}: {describe()}")
