@@ -26,10 +26,10 @@
 #include <vector>
 
 #include "app/start_up.h"
-#include "neutral/braille_picture.h"
-#include "neutral/picture_fit.h"
-#include "neutral/terminal_frame_writer.h"
+#include "picture/picture_fit.h"
 #include "scripted/scripted_platform.h"
+#include "terminal/braille_picture.h"
+#include "terminal/terminal_frame_writer.h"
 
 namespace {
 

@@ -13,9 +13,9 @@
 
 #include "app/demo_state.h"
 #include "app/start_up.h"
-#include "neutral/braille_picture.h"
-#if __has_include("neutral/terminal_frame_writer.h")
-#include "neutral/terminal_frame_writer.h"
+#include "terminal/braille_picture.h"
+#if __has_include("terminal/terminal_frame_writer.h")
+#include "terminal/terminal_frame_writer.h"
 #endif
 #include "scripted/scripted_platform.h"
 

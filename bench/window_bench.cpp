@@ -10,7 +10,7 @@
 #include "app/presentation.h"
 #include "app/start_up.h"
 #include "native/native_platform.h"
-#include "neutral/picture_scaler.h"
+#include "picture/picture_scaler.h"
 
 namespace rays {
 namespace {

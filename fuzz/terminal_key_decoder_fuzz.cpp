@@ -15,7 +15,7 @@
 //   that a piece
 //   giving more keys than the queue holds keeps its first ones and its last;
 // - after any input and a silence, the decoder reads "x" as just 'x'.
-#include "neutral/terminal_key_decoder.h"
+#include "terminal/terminal_key_decoder.h"
 
 #include <algorithm>
 #include <cstdlib>

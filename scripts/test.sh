@@ -36,7 +36,7 @@ build-fuzz/fuzz/terminal_key_decoder_fuzz -max_total_time="$fuzz_seconds" \
   -print_final_stats=1 build-fuzz/corpus fuzz/corpus 2>&1 | tail -n 6
 passed "${fuzz_seconds} s, no failing input"
 
-begin "the core and the platform-neutral pieces alone, without SDL, on the software arithmetic"
+begin "the core and the rooms below the back ends alone, without SDL or POSIX, on the software arithmetic"
 cmake -S . -B build-neutral -DRAYS_PLATFORM=OFF -DRAYS_PORTABLE_NUMERICS=ON -DRAYS_BENCHMARKS=OFF \
   -DRAYS_END_TO_END=OFF \
   -DRAYS_WERROR=ON >/dev/null

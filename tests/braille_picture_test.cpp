@@ -1,4 +1,4 @@
-#include "neutral/braille_picture.h"
+#include "terminal/braille_picture.h"
 
 #include <gtest/gtest.h>
 

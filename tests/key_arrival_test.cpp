@@ -4,7 +4,7 @@
 // other character for a key of its own. The expectation lists what every
 // poll returned, '-' for nothing.
 
-#include "neutral/key_arrival.h"
+#include "frontend/key_arrival.h"
 
 #include <gtest/gtest.h>
 

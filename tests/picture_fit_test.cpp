@@ -1,4 +1,4 @@
-#include "neutral/picture_fit.h"
+#include "picture/picture_fit.h"
 
 #include <gtest/gtest.h>
 

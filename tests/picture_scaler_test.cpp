@@ -1,4 +1,4 @@
-#include "neutral/picture_scaler.h"
+#include "picture/picture_scaler.h"
 
 #include <gtest/gtest.h>
 

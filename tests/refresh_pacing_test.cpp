@@ -1,4 +1,4 @@
-#include "neutral/refresh_pacing.h"
+#include "picture/refresh_pacing.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "neutral/screenshot_name.h"
+#include "frontend/screenshot_name.h"
 
 #include <gtest/gtest.h>
 

@@ -7,8 +7,8 @@
 #include <string_view>
 #include <vector>
 
-#include "neutral/braille_picture.h"
-#include "neutral/terminal_frame_writer.h"
+#include "terminal/braille_picture.h"
+#include "terminal/terminal_frame_writer.h"
 
 namespace rays::test {
 

@@ -15,9 +15,9 @@
 #include <string>
 #include <string_view>
 
-#include "neutral/braille_picture.h"
-#include "neutral/terminal_frame_writer.h"
 #include "png/png_pages.h"
+#include "terminal/braille_picture.h"
+#include "terminal/terminal_frame_writer.h"
 
 namespace {
 

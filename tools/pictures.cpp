@@ -5,19 +5,16 @@
 //   rays-pictures animation FILE.png    one round of the animation at the start speed, as an
 //                                       animated PNG of the same size
 //   rays-pictures icon SIZE FILE.png    a square icon of the rays' meeting point
-//   rays-pictures icon-header SIZE FILE.h
-//                                       the same icon as RGBA bytes for the window
 //
 // The output is the same byte for byte on every run.
 
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
-#include <fstream>
 #include <string>
 #include <string_view>
 
-#include "figure_pictures.h"
+#include "icon/figure_pictures.h"
 #include "png_encoder.h"
 
 namespace {
@@ -32,8 +29,7 @@ int usage() {
     std::fprintf(stderr,
                  "usage: rays-pictures still FILE.png\n"
                  "       rays-pictures animation FILE.png\n"
-                 "       rays-pictures icon SIZE FILE.png\n"
-                 "       rays-pictures icon-header SIZE FILE.h\n");
+                 "       rays-pictures icon SIZE FILE.png\n");
     return 2;
 }
 
@@ -43,31 +39,6 @@ bool parseSize(const char* text, int& size) {
     if (*end != '\0' || value < 1 || value > 1024) return false;
     size = static_cast<int>(value);
     return true;
-}
-
-std::string iconHeader(const Picture& icon) {
-    const int size = icon.width;
-    std::string text =
-        "// Made by rays-pictures from the pages the core draws; rebuilt with the program.\n"
-        "#pragma once\n\n#include <array>\n#include <cstdint>\n\nnamespace rays {\n\n"
-        "// The window's icon, the meeting point of the rays: WindowIconSize x WindowIconSize\n"
-        "// pixels row by row from the top left, four bytes each: red, green, blue, alpha\n"
-        "// (SDL_PIXELFORMAT_RGBA32), every pixel opaque.\n";
-    text += "inline constexpr int WindowIconSize = " + std::to_string(size) + ";\n";
-    text +=
-        "inline constexpr std::array<std::uint8_t, WindowIconSize * WindowIconSize * 4> "
-        "WindowIconRgba = {\n";
-    for (int y = 0; y < size; ++y) {
-        for (int x = 0; x < size; ++x) {
-            const Rgb& c = icon.at(x, y);
-            if (x % 4 == 0) text += "   ";
-            text += " " + std::to_string(c.r) + ", " + std::to_string(c.g) + ", " +
-                    std::to_string(c.b) + ", 255,";
-            if (x % 4 == 3 || x == size - 1) text += "\n";
-        }
-    }
-    text += "};\n\n}  // namespace rays\n";
-    return text;
 }
 
 int fail(const std::string& message) {
@@ -81,7 +52,7 @@ int main(int argc, char** argv) {
     if (argc < 3) return usage();
     const std::string_view mode = argv[1];
     int size = 0;
-    const bool sized = mode == "icon" || mode == "icon-header";
+    const bool sized = mode == "icon";
     if (sized && (argc != 4 || !parseSize(argv[2], size))) return usage();
     if (!sized && argc != 3) return usage();
     const std::string path = argv[argc - 1];
@@ -100,10 +71,6 @@ int main(int argc, char** argv) {
         } else if (mode == "icon") {
             if (auto problem = writeFile(encodePng(iconPicture(shown.frames.front(), size)), path))
                 return fail(*problem);
-        } else if (mode == "icon-header") {
-            std::ofstream out(path, std::ios::binary);
-            out << iconHeader(iconPicture(shown.frames.front(), size));
-            if (!out.flush()) return fail("cannot write " + path);
         } else {
             return usage();
         }

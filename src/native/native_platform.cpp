@@ -6,9 +6,9 @@
 #include <algorithm>
 #include <cerrno>
 
+#include "frontend/frame_delay_title.h"
 #include "native/screenshot.h"
 #include "native/standard_streams.h"
-#include "neutral/frame_delay_title.h"
 #include "posix/signals.h"
 #include "posix/write_all.h"
 #include "sdl/sdl_picture.h"

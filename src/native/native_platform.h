@@ -4,12 +4,12 @@
 #include <string>
 #include <vector>
 
+#include "frontend/key_arrival.h"
 #include "native/native_options.h"
 #include "native/redirected_keys.h"
 #include "native/standard_streams.h"
 #include "native/text_screen.h"
-#include "neutral/key_arrival.h"
-#include "neutral/picture_backend.h"
+#include "picture/picture_backend.h"
 #include "seam/platform.h"
 #include "terminal/terminal_keys.h"
 #include "terminal/terminal_modes.h"

@@ -9,7 +9,7 @@
 #include <cstring>
 #include <ctime>
 
-#include "neutral/screenshot_name.h"
+#include "frontend/screenshot_name.h"
 #include "png/png_pages.h"
 
 namespace rays {

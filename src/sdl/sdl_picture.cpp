@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "rays_icon.h"
+#include "icon/window_icon.h"
 
 #include "sdl/display_connection.h"
 #include "seam/program_end.h"

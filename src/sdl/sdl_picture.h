@@ -8,9 +8,9 @@
 #include <string>
 #include <string_view>
 
-#include "neutral/picture_backend.h"
-#include "neutral/picture_fit.h"
-#include "neutral/picture_scaler.h"
+#include "picture/picture_backend.h"
+#include "picture/picture_fit.h"
+#include "picture/picture_scaler.h"
 #include "sdl/sdl_keys.h"
 #include "sdl/window_canvas.h"
 #include "sdl/window_options.h"

@@ -3,7 +3,7 @@
 #include <optional>
 #include <string>
 
-#include "neutral/terminal_frame_writer.h"
+#include "terminal/terminal_frame_writer.h"
 
 namespace rays {
 

@@ -2,8 +2,8 @@
 
 #include <optional>
 
-#include "neutral/terminal_key_decoder.h"
 #include "seam/key_string.h"
+#include "terminal/terminal_key_decoder.h"
 #include "terminal/terminal_modes.h"
 
 namespace rays {

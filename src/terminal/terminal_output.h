@@ -4,7 +4,7 @@
 #include <optional>
 #include <string_view>
 
-#include "neutral/frame_sender.h"
+#include "terminal/frame_sender.h"
 
 namespace rays {
 

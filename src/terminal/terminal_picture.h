@@ -4,9 +4,9 @@
 #include <string>
 #include <string_view>
 
-#include "neutral/braille_picture.h"
-#include "neutral/frame_sender.h"
-#include "neutral/picture_backend.h"
+#include "picture/picture_backend.h"
+#include "terminal/braille_picture.h"
+#include "terminal/frame_sender.h"
 #include "terminal/terminal_capabilities.h"
 #include "terminal/terminal_modes.h"
 #include "terminal/terminal_output.h"

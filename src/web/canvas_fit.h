@@ -1,6 +1,6 @@
 #pragma once
 
-#include "neutral/picture_fit.h"
+#include "picture/picture_fit.h"
 
 namespace rays {
 

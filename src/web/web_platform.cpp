@@ -5,7 +5,7 @@
 #include <cmath>
 #include <iostream>
 
-#include "neutral/frame_delay_title.h"
+#include "frontend/frame_delay_title.h"
 #include "web/canvas_fit.h"
 #include "web/web_keys.h"
 

@@ -6,8 +6,8 @@
 
 #include <emscripten/html5.h>
 
-#include "neutral/key_arrival.h"
-#include "neutral/picture_fit.h"
+#include "frontend/key_arrival.h"
+#include "picture/picture_fit.h"
 #include "seam/platform.h"
 #include "web/wait_strategy.h"
 

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "rays_icon.h"
+#include "icon/window_icon.h"
 
 #ifdef RAYS_TEST_SDL
 #include <SDL.h>

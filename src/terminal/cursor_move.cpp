@@ -1,4 +1,4 @@
-#include "neutral/cursor_move.h"
+#include "terminal/cursor_move.h"
 
 #include <charconv>
 #include <cstdlib>

@@ -4,8 +4,8 @@
 #include <optional>
 #include <string_view>
 
-#include "neutral/braille_picture.h"
-#include "neutral/terminal_frame_writer.h"
+#include "terminal/braille_picture.h"
+#include "terminal/terminal_frame_writer.h"
 
 namespace rays {
 

@@ -3,8 +3,8 @@
 #include <string>
 #include <string_view>
 
-#include "neutral/braille_picture.h"
-#include "neutral/cursor_move.h"
+#include "terminal/braille_picture.h"
+#include "terminal/cursor_move.h"
 
 namespace rays {
 

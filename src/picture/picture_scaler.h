@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "neutral/picture_fit.h"
+#include "picture/picture_fit.h"
 #include "seam/page.h"
 
 namespace rays {

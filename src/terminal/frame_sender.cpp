@@ -1,4 +1,4 @@
-#include "neutral/frame_sender.h"
+#include "terminal/frame_sender.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "neutral/terminal_frame_writer.h"
+#include "terminal/terminal_frame_writer.h"
 
 #include <charconv>
 

@@ -1,4 +1,4 @@
-#include "neutral/terminal_key_decoder.h"
+#include "terminal/terminal_key_decoder.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "figure_pictures.h"
+#include "icon/figure_pictures.h"
 
 #include <array>
 #include <cstdint>
@@ -8,8 +8,8 @@
 
 #include "app/presentation.h"
 #include "app/start_up.h"
-#include "neutral/picture_fit.h"
-#include "neutral/picture_scaler.h"
+#include "picture/picture_fit.h"
+#include "picture/picture_scaler.h"
 #include "runtime/run_time_error.h"
 #include "scripted/scripted_platform.h"
 

@@ -1,4 +1,4 @@
-#include "neutral/frame_delay_title.h"
+#include "frontend/frame_delay_title.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -3,7 +3,7 @@
 #include <chrono>
 #include <vector>
 
-#include "picture.h"
+#include "picture/picture.h"
 #include "seam/page.h"
 
 namespace rays {

@@ -4,7 +4,7 @@
 #include <optional>
 #include <string_view>
 
-#include "neutral/refresh_pacing.h"
+#include "picture/refresh_pacing.h"
 #include "seam/key_string.h"
 #include "seam/page.h"
 
