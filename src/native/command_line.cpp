@@ -9,7 +9,7 @@ namespace rays {
 
 namespace {
 
-enum LongOnly : int { Window = 1000, Terminal, FullScreen, IntegerScale, DrawDelay };
+enum LongOnly : int { Window = 1000, Terminal, FullScreen, IntegerScale, DrawDelay, Graphics };
 
 const option longOptions[] = {
     {"help", no_argument, nullptr, 'h'},
@@ -19,6 +19,7 @@ const option longOptions[] = {
     {"fullscreen", no_argument, nullptr, FullScreen},
     {"integer-scale", no_argument, nullptr, IntegerScale},
     {"draw-delay", required_argument, nullptr, DrawDelay},
+    {"terminal-graphics", required_argument, nullptr, Graphics},
     {nullptr, 0, nullptr, 0},
 };
 
@@ -70,6 +71,12 @@ std::variant<CommandLine, UsageError> parseCommandLine(std::span<char* const> ar
                                       "': give whole milliseconds from 0 to " +
                                       std::to_string(LongestDrawDelayMs)};
                 break;
+            case Graphics:
+                options.terminalGraphics = parseTerminalGraphics(optarg);
+                if (!options.terminalGraphics)
+                    return UsageError{"invalid terminal graphics '" + std::string(optarg) +
+                                      "': give auto, kitty, sixel or braille"};
+                break;
             case ':': return UsageError{"option '" + given + "' requires an argument"};
             default:
                 if (optopt >= Window)
@@ -104,6 +111,10 @@ std::string usageText() {
            "      --fullscreen      start the window full screen\n"
            "      --integer-scale   scale the window's picture by whole multiples only\n"
            "      --draw-delay=MS   pause MS milliseconds after each bar of the drawing\n"
+           "      --terminal-graphics=WAY\n"
+           "                        draw in the terminal with auto (what it answers it\n"
+           "                        can show), kitty, sixel or braille; the default is\n"
+           "                        RAYS_TERMINAL_GRAPHICS, else auto\n"
            "\n"
            "Keys: Esc or Enter ends the demo; Left and Right change its speed;\n"
            "Enter while the rays are drawn starts the animation at once.\n"

@@ -1,8 +1,10 @@
 #pragma once
 
 #include <chrono>
+#include <optional>
 
 #include "sdl/window_options.h"
+#include "terminal/terminal_replies.h"
 
 namespace rays {
 
@@ -20,6 +22,9 @@ struct NativeOptions {
     // A pause after each bar of the drawing, so the bands can be watched as
     // they are built.
     std::chrono::milliseconds drawDelay{0};
+    // How the picture is drawn inside the terminal; when the command line
+    // does not say, RAYS_TERMINAL_GRAPHICS does, else the terminal's answers.
+    std::optional<TerminalGraphics> terminalGraphics;
 };
 
 }  // namespace rays

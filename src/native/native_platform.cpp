@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 
 #include "native/screenshot.h"
 #include "native/standard_streams.h"
@@ -66,13 +67,24 @@ std::unique_ptr<PictureBackend> NativePlatform::openPicture(std::string& why) {
     const auto keys = input_ == StandardInput::Terminal ? TerminalPicture::Keys::ReadTerminal
                                                         : TerminalPicture::Keys::None;
     std::string terminalWhy;
-    if (auto terminal = TerminalPicture::open(modes_, keys, terminalWhy)) {
+    if (auto terminal = TerminalPicture::open(modes_, keys, terminalGraphics(), terminalWhy)) {
         pictureInTerminal_ = true;
         return terminal;
     }
     why = options_.screen == NativeOptions::Screen::TerminalOnly ? terminalWhy
                                                                  : windowWhy + "; " + terminalWhy;
     return nullptr;
+}
+
+TerminalGraphics NativePlatform::terminalGraphics() {
+    if (options_.terminalGraphics) return *options_.terminalGraphics;
+    // For scripts, which cannot always reach the command line.
+    const char* named = std::getenv("RAYS_TERMINAL_GRAPHICS");
+    if (!named || !*named) return TerminalGraphics::Auto;
+    if (const auto graphics = parseTerminalGraphics(named)) return *graphics;
+    holdForEnd(std::string("RAYS_TERMINAL_GRAPHICS=") + named +
+               " is none of auto, kitty, sixel, braille; it was ignored");
+    return TerminalGraphics::Auto;
 }
 
 void NativePlatform::pictureClosed() {

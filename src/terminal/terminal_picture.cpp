@@ -8,7 +8,9 @@
 
 #include "posix/signals.h"
 #include "posix/write_all.h"
+#include "terminal/kitty_graphics.h"
 #include "terminal/terminal_capabilities.h"
+#include "terminal/terminal_detection.h"
 
 namespace rays {
 
@@ -35,6 +37,12 @@ const char* leaveSequence(TerminalCapabilities capabilities) {
     return capabilities.titleStack ? LeaveSequenceWithTitle : LeaveSequence;
 }
 
+// kitty's keyboard protocol, its first level: Esc, and keys with Ctrl or Alt,
+// come as ESC [ code ; modifiers u, so a lone Esc needs no wait. Pushed on
+// the alternate screen's own stack, and popped before leaving it.
+constexpr char PushKeyboardProtocol[] = "\x1b[>1u";
+constexpr char PopKeyboardProtocol[] = "\x1b[<u";
+
 volatile std::sig_atomic_t resized = 0;
 extern "C" void noteResize(int) { resized = 1; }
 
@@ -58,6 +66,7 @@ private:
 }  // namespace
 
 std::unique_ptr<TerminalPicture> TerminalPicture::open(TerminalModes& modes, Keys keys,
+                                                       TerminalGraphics graphics,
                                                        std::string& why) {
     if (::isatty(STDOUT_FILENO) != 1) {
         why = "standard output is not a terminal";
@@ -78,7 +87,54 @@ std::unique_ptr<TerminalPicture> TerminalPicture::open(TerminalModes& modes, Key
     TerminalModes::setScreenSequences(enter, leaveSequence(*capabilities));
     writeAll(STDOUT_FILENO, enter);
     picture->size_ = picture->currentSize();
+    picture->takeTerminal(graphics, enter);
     return picture;
+}
+
+void TerminalPicture::takeTerminal(TerminalGraphics asked, std::string_view enter) {
+    // On the alternate screen already, so that a terminal that prints what
+    // it does not understand prints it where the first frame clears it.
+    if (keys_) {
+        std::string typed;
+        replies_ = askTerminal(typed);
+        askedAt_ = currentSize();
+        keys_->typedEarlier(typed);
+    }
+    graphics_ = chooseTerminalGraphics(asked, replies_);
+    if (graphics_ != TerminalGraphics::Braille) {
+        placePicture();
+        // Pixels of unknown size cannot be placed: braille then.
+        if (!placement_) graphics_ = TerminalGraphics::Braille;
+    }
+    enter_ = enter;
+    leave_.clear();
+    if (graphics_ == TerminalGraphics::Kitty) leave_ += KittyDeleteImage;
+    if (replies_.keyboardProtocol) {
+        enter_ += PushKeyboardProtocol;
+        leave_ += PopKeyboardProtocol;
+    }
+    leave_ += leaveSequence(capabilities_);
+    TerminalModes::setScreenSequences(enter_.c_str(), leave_.c_str());
+    if (replies_.keyboardProtocol) writeAll(STDOUT_FILENO, PushKeyboardProtocol);
+}
+
+void TerminalPicture::placePicture() {
+    winsize ws{};
+    const PixelSize kernel = ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) == 0
+                                 ? PixelSize{ws.ws_xpixel, ws.ws_ypixel}
+                                 : PixelSize{};
+    const auto pixels = terminalPixels(size_, kernel, replies_, askedAt_);
+    const auto largest =
+        graphics_ == TerminalGraphics::Sixel ? replies_.largestSixel : std::nullopt;
+    placement_ = pixels ? placePixelPicture(size_, *pixels, largest) : std::nullopt;
+}
+
+FrameSource& TerminalPicture::frames() {
+    switch (graphics_) {
+        case TerminalGraphics::Kitty: return kitty_;
+        case TerminalGraphics::Sixel: return sixel_;
+        default: return braille_;
+    }
 }
 
 TerminalPicture::~TerminalPicture() {
@@ -116,18 +172,20 @@ void TerminalPicture::pump(KeySink& keys) {
     if (resized || resumed) {
         resized = 0;
         size_ = currentSize();
+        // foot tells its pixels only a moment after it starts, with a resize.
+        if (graphics_ != TerminalGraphics::Braille) placePicture();
         if (resumed) {
             // The stop wrote out the rest of the last frame, or, after a
             // SIGSTOP, it never will be: either way the screen is redrawn.
             const StopsHeldBack held;
             TerminalModes::setUnsentOutput({});
-            sender_.startAfresh();
+            sender_.startAfresh(frames());
             // The leave popped the title, and the enter pushed the
             // terminal's own again.
             titleUnsent_ = {};
             if (wantedTitle_.empty()) wantedTitle_ = title_;
         } else {
-            sender_.forceFullRedraw();  // after what is part way out
+            frames().forceFullRedraw();  // after what is part way out
         }
         pacing_.redrawNow();
     }
@@ -155,7 +213,16 @@ void TerminalPicture::sendTitleRest() {
 }
 
 bool TerminalPicture::refresh() {
-    renderBraillePicture(*visible_, size_, grid_);
+    if (graphics_ == TerminalGraphics::Braille) {
+        braille_.setTerminalSize(size_);
+        braille_.show(*visible_);
+    } else {
+        PixelFrames& pixels = graphics_ == TerminalGraphics::Kitty
+                                  ? static_cast<PixelFrames&>(kitty_)
+                                  : static_cast<PixelFrames&>(sixel_);
+        pixels.place(placement_);
+        pixels.show(*visible_);
+    }
     FrameSent sent = FrameSent::Dropped;
     {
         const StopsHeldBack held;
@@ -163,7 +230,7 @@ bool TerminalPicture::refresh() {
         // never inside one.
         if (!titleUnsent_.empty()) sendTitleRest();
         if (titleUnsent_.empty()) {
-            sent = sender_.send(grid_, output_);
+            sent = sender_.send(frames(), output_);
             if (!wantedTitle_.empty() && sender_.unsent().empty()) {
                 title_.swap(wantedTitle_);
                 wantedTitle_.clear();

@@ -1,0 +1,49 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "seam/page.h"
+
+namespace rays {
+
+// Recognises pages by what they hold. The animation copies its six pages onto
+// the visible one in turn, so the terminal sees the same six pictures over
+// and over, and what was made for one of them (its braille cells, its sixel,
+// its kitty frame) serves every later time it comes round. While the rays
+// are drawn every picture is new, and the least recently seen gives way.
+//
+// A look costs a hash of the page and, when it matches, one comparison with
+// the copy kept: a few microseconds, once per refresh.
+class PageMemo {
+public:
+    // At least two slots, so the picture on view is never the one that
+    // gives way to the next.
+    explicit PageMemo(std::size_t slots);
+
+    struct Found {
+        std::size_t slot;       // where the caller keeps what it made for the page
+        std::uint64_t id;       // the page's name while it stays: never 0, never reused
+        bool fresh;             // new: whatever the slot held belongs to `evicted`
+        std::uint64_t evicted;  // 0 when the slot was empty
+    };
+    Found find(const Page& page);
+    // Forgets every page (a new size makes all that was made for them stale).
+    void clear();
+    std::size_t slots() const { return slots_.size(); }
+
+private:
+    struct Slot {
+        std::uint64_t hash = 0;
+        std::uint64_t id = 0;  // 0: empty
+        std::uint64_t lastUse = 0;
+        std::unique_ptr<Page> page;
+    };
+    std::vector<Slot> slots_;
+    std::uint64_t nextId_ = 1;
+    std::uint64_t uses_ = 0;
+};
+
+}  // namespace rays
