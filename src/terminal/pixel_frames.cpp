@@ -11,6 +11,7 @@ namespace {
 
 constexpr std::string_view BeginSynchronized = "\x1b[?2026h";
 constexpr std::string_view EndSynchronized = "\x1b[?2026l";
+constexpr std::string_view TouchCorner = "\x1b[40m\x1b[H ";
 
 void appendNumber(std::string& out, int value) {
     char digits[12];
@@ -114,6 +115,9 @@ std::string_view KittyFrames::nextFrame() {
         appendKittyFrameSwitch(out_, frame);
         current_ = frame;
     }
+    // kitty (0.26) draws a new frame only once something else on the screen
+    // changes too: a blank written over the blank in the corner is enough.
+    if (!out_.empty()) out_ += TouchCorner;
     return out_;
 }
 
