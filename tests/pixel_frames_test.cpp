@@ -93,7 +93,7 @@ TEST(KittyFrames, EachPageSentOnceThenAFrameSwitchOfAFewBytes) {
 
     frames.show(*pages[0]);
     const std::string first(frames.nextFrame());
-    EXPECT_NE(first.find("\x1b[40m\x1b[2J\x1b[1;1H"), std::string::npos)
+    EXPECT_NE(first.find("\x1b[48;2;0;0;0m\x1b[2J\x1b[1;1H"), std::string::npos)
         << "cleared, then at the cell";
     EXPECT_TRUE(commands(first)[0].starts_with("a=T,i=31,f=24,o=z,q=2,s=400,v=300,C=1,X=4,Y=15,m="))
         << commands(first)[0];
@@ -132,7 +132,7 @@ TEST(KittyFrames, EachPageSentOnceThenAFrameSwitchOfAFewBytes) {
     for (int n = 0; n < 6; ++n) {
         frames.show(*pages[static_cast<std::size_t>(n)]);
         const std::string_view frame = frames.nextFrame();
-        EXPECT_EQ(frame, "\x1b_Ga=a,i=31,c=" + std::to_string(n + 1) + ",q=2\x1b\\\x1b[40m\x1b[H ");
+        EXPECT_EQ(frame, "\x1b_Ga=a,i=31,c=" + std::to_string(n + 1) + ",q=2\x1b\\\x1b[48;2;0;0;0m\x1b[H ");
         EXPECT_LE(frame.size(), 64u);
         EXPECT_EQ(frames.nextFrame(), "");
     }
@@ -150,7 +150,7 @@ TEST(KittyFrames, EachPageSentOnceThenAFrameSwitchOfAFewBytes) {
     frames.forceFullRedraw();
     frames.show(*pages[2]);
     const std::string redrawn(frames.nextFrame());
-    EXPECT_TRUE(redrawn.starts_with(std::string(KittyDeleteImage) + "\x1b[40m\x1b[2J"))
+    EXPECT_TRUE(redrawn.starts_with(std::string(KittyDeleteImage) + "\x1b[48;2;0;0;0m\x1b[2J"))
         << redrawn.substr(0, 40);
     EXPECT_EQ(commands(redrawn)[1].substr(0, 4), "a=T,");
 
@@ -165,7 +165,7 @@ TEST(SixelFrames, ASixelPerNewPageMadeOnceAndTheScreenClearedOnlyOnARedraw) {
     frames.place(placement(320, 240, 12, 45, {10, 20}));
     frames.show(*pages[0]);
     const std::string first(frames.nextFrame());
-    ASSERT_TRUE(first.starts_with("\x1b[40m\x1b[2J\x1b[?2026h\x1b[3;2H\x1bP"))
+    ASSERT_TRUE(first.starts_with("\x1b[48;2;0;0;0m\x1b[2J\x1b[?2026h\x1b[3;2H\x1bP"))
         << first.substr(0, 30);
     ASSERT_TRUE(first.ends_with("\x1b\\\x1b[?2026l"));
     const std::string sixel =
@@ -181,14 +181,14 @@ TEST(SixelFrames, ASixelPerNewPageMadeOnceAndTheScreenClearedOnlyOnARedraw) {
     EXPECT_TRUE(second.starts_with("\x1b[?2026h\x1b[3;2H\x1bP")) << "no clear between pages";
     frames.show(*pages[0]);
     const std::string_view again = frames.nextFrame();
-    EXPECT_EQ(again, std::string_view(first).substr(std::strlen("\x1b[40m\x1b[2J")));
+    EXPECT_EQ(again, std::string_view(first).substr(std::strlen("\x1b[48;2;0;0;0m\x1b[2J")));
     frames.show(*pages[1]);
     EXPECT_EQ(frames.nextFrame().data(), second.data()) << "made once, sent again";
 
     frames.forceFullRedraw();
-    EXPECT_TRUE(frames.nextFrame().starts_with("\x1b[40m\x1b[2J\x1b[?2026h"));
+    EXPECT_TRUE(frames.nextFrame().starts_with("\x1b[48;2;0;0;0m\x1b[2J\x1b[?2026h"));
     frames.place(std::nullopt);
-    EXPECT_EQ(frames.nextFrame(), "\x1b[40m\x1b[2J") << "too small: black";
+    EXPECT_EQ(frames.nextFrame(), "\x1b[48;2;0;0;0m\x1b[2J") << "too small: black";
     EXPECT_EQ(frames.nextFrame(), "");
 }
 

@@ -11,7 +11,11 @@ namespace {
 
 constexpr std::string_view BeginSynchronized = "\x1b[?2026h";
 constexpr std::string_view EndSynchronized = "\x1b[?2026l";
-constexpr std::string_view TouchCorner = "\x1b[40m\x1b[H ";
+// Black as the picture's own, 0 0 0: a terminal's colour 0 may be another
+// (foot's is 0x222222), and the picture sits centred on black. Every
+// terminal that shows pixels knows the 24-bit form.
+constexpr std::string_view BlackBackground = "\x1b[48;2;0;0;0m";
+constexpr std::string_view TouchCorner = "\x1b[48;2;0;0;0m\x1b[H ";
 
 void appendNumber(std::string& out, int value) {
     char digits[12];
@@ -45,7 +49,10 @@ bool PixelFrames::takeRedraw() {
     return true;
 }
 
-void PixelFrames::appendClear(std::string& out) { out += "\x1b[40m\x1b[2J"; }
+void PixelFrames::appendClear(std::string& out) {
+    out += BlackBackground;
+    out += "\x1b[2J";
+}
 
 std::string_view SixelFrames::nextFrame() {
     const bool redraw = takeRedraw();
