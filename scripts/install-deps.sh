@@ -17,9 +17,10 @@ fi
 if [[ "${1:-}" == "--test" ]]; then
   # The desktop entry's and the metainfo's validators.
   packages+=(desktop-file-utils appstream)
-  # Terminals that show pixels (sixel, kitty's graphics), weston for foot, and
-  # libsixel's decoder for the sixels without a display.
-  packages+=(xterm kitty foot weston libsixel-bin)
+  # Terminals that show pixels (sixel, kitty's graphics), weston for foot,
+  # libsixel's decoder for the sixels without a display, and screen, inside
+  # which the picture is braille.
+  packages+=(xterm kitty foot weston libsixel-bin screen)
   # The web page and its tests in a real browser (scripts/web.sh, tests/web).
   packages+=(emscripten chromium)
   # Debian's nodejs and npm, unless a node with its own npm is there already.

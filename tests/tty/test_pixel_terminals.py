@@ -5,10 +5,11 @@ against the pages pixel for pixel, and every way out (Esc, Enter, SIGTERM,
 a hang-up, a crash, a stop and a return) leaving no picture behind and the
 keyboard as it was (Esc is a lone ESC again, not kitty's ESC [ 27 u).
 
-    test_pixel_terminals.py [-v] xterm|kitty|foot|sixel2png
+    test_pixel_terminals.py [-v] xterm|kitty|foot|sixel2png|multiplexers
 
 sixel2png needs no display: the program on a pseudo-terminal that answers
 as a sixel terminal does, its output decoded by libsixel's sixel2png.
+multiplexers: inside tmux, and inside screen, the picture is braille.
 
 Needs RAYS_BIN and RAYS_SNAPSHOT_BIN (CTest sets them).
 """
@@ -165,6 +166,37 @@ class Sixel2PngTest(unittest.TestCase):
         self.assertEqual(matched, set(range(1, 7)), "all six pages in twelve frames")
 
 
+class MultiplexerTest(unittest.TestCase):
+    """tmux and screen answer for the terminal outside them and say nothing
+    of sixel or kitty's graphics (and pass neither on): the picture inside
+    them is braille."""
+
+    def braille_cells_in(self, command):
+        harness.require_tools("tmux", "screen")
+        server = f"rays-pixels-{os.getpid()}-{len(command)}"
+        env = harness.quiet_environment(LANG="C.UTF-8")
+        tmux = ["tmux", "-L", server, "-f", "/dev/null"]
+        subprocess.run([*tmux, "new-session", "-d", "-x", "170", "-y", "64", command], env=env,
+                       check=True, timeout=10)
+        try:
+            def braille():
+                pane = subprocess.run([*tmux, "capture-pane", "-p"], env=env, capture_output=True,
+                                      text=True, timeout=10).stdout
+                return sum(1 for c in pane if 0x2800 <= ord(c) <= 0x28FF)
+            return harness.wait_until(lambda: braille() > 500 and braille(), 15, 0.2)
+        finally:
+            subprocess.run([*tmux, "kill-server"], env=env, timeout=10,
+                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+
+    def test_braille_inside_tmux_and_screen(self):
+        rays = harness.rays_binary()
+        for name, command in (("tmux", f"{rays} --terminal"),
+                              ("screen", f"screen -U {rays} --terminal")):
+            with self.subTest(name):
+                self.assertGreater(self.braille_cells_in(command), 500,
+                                   f"inside {name}: no braille picture")
+
+
 def main():
     global TERMINAL
     which = [a for a in sys.argv[1:] if not a.startswith("-")]
@@ -174,6 +206,8 @@ def main():
     sys.argv = [a for a in sys.argv if a != name]
     if name == "sixel2png":
         suite = unittest.defaultTestLoader.loadTestsFromTestCase(Sixel2PngTest)
+    elif name == "multiplexers":
+        suite = unittest.defaultTestLoader.loadTestsFromTestCase(MultiplexerTest)
     else:
         TERMINAL = pt.TERMINALS[name]
         suite = unittest.defaultTestLoader.loadTestsFromTestCase(PixelTerminalTest)
