@@ -232,9 +232,13 @@ class Run:
     """A program on a pty of its own (its controlling terminal), so that keys
     come from its window, or from the pty when there is no display."""
 
-    def __init__(self, argv, display=None, size=(80, 24)):
+    def __init__(self, argv, display=None, size=(80, 24), pixels=(0, 0), answer=b""):
         self.master, slave = pty.openpty()
-        fcntl.ioctl(slave, termios.TIOCSWINSZ, struct.pack("HHHH", size[1], size[0], 0, 0))
+        fcntl.ioctl(slave, termios.TIOCSWINSZ,
+                    struct.pack("HHHH", size[1], size[0], pixels[0], pixels[1]))
+        # What the terminal answers to the program's questions at the start
+        # (DA1 last); none: a terminal that knows none of them but DA1.
+        self.answer = answer or b"\x1b[?62;22c"
         env = {k: v for k, v in os.environ.items() if k not in NO_DISPLAY}
         if display:
             env["DISPLAY"] = display
@@ -249,6 +253,8 @@ class Run:
         os.close(slave)
         self.pid = self.process.pid
         self.refreshes = []  # arrival times of ESC[?2026h on the pty
+        self.marker = BEGIN
+        self.received = []  # (arrival time, bytes) of every read
         self.stalled = threading.Event()
         self.closed = False
         self.reader = threading.Thread(target=self._drain, daemon=True)
@@ -270,9 +276,16 @@ class Run:
             if not chunk:
                 return
             arrived = time.monotonic()
+            if self.answer and b"\x1b[c" in tail + chunk:
+                os.write(self.master, self.answer)
+                self.answer = b""
             data = tail + chunk
-            self.refreshes.extend([arrived] * data.count(BEGIN))
-            tail = data[-(len(BEGIN) - 1):]
+            self.refreshes.extend([arrived] * data.count(self.marker))
+            self.received.append((arrived, len(chunk)))
+            tail = data[-(len(self.marker) - 1):]
+
+    def bytes_since(self, begin):
+        return sum(n for t, n in self.received if t >= begin)
 
     def type(self, data):
         os.write(self.master, data)
@@ -395,7 +408,8 @@ def window_scenarios(rays, baseline, screen, proxy, keys, seconds):
 
 def terminal_scenarios(rays, baseline, seconds):
     rows = []
-    for name, argv in (("rays", [rays]), ("baseline", [baseline, "terminal", str(START_PERIOD_US)])):
+    for name, argv in (("rays", [rays]), ("baseline", [baseline, "terminal", str(START_PERIOD_US)]),
+                       ("premade", [baseline, "braille", str(START_PERIOD_US)])):
         run = Run(argv, size=TERMINAL)
         time.sleep(1.0)
         cpu = run.cpu(seconds)
@@ -404,7 +418,8 @@ def terminal_scenarios(rays, baseline, seconds):
         rows.append((name, "terminal start speed: CPU % of a core", f"{cpu:.2f}"))
         rows.append((name, "terminal: SIGTERM to exit, ms (status)", f"{latency:.1f} ({status})"))
 
-    for name, argv in (("rays", [rays]), ("baseline", [baseline, "terminal", str(REFRESH_US)])):
+    for name, argv in (("rays", [rays]), ("baseline", [baseline, "terminal", str(REFRESH_US)]),
+                       ("premade", [baseline, "braille", str(REFRESH_US)])):
         run = Run(argv, size=TERMINAL)
         time.sleep(1.0)
         if name == "rays":
@@ -428,6 +443,48 @@ def terminal_scenarios(rays, baseline, seconds):
         rows.append((name, "terminal fastest: CPU % of a core", f"{cpu:.2f}"))
         rows.append((name, "terminal stalled 1 s: SIGTERM to exit, ms (status)",
                      f"{latency:.1f} ({status})"))
+    return rows
+
+
+# A terminal of 96 x 37 cells of 10 x 20 pixels: the picture is 960 x 720.
+PIXEL_TERMINAL = (96, 37)
+PIXEL_AREA = (960, 740)
+ANSWERS = {
+    "sixel": b"\x1b[?2;0;2000;2000S\x1b[?2;0;960;740S\x1b[?62;4;22c",
+    "kitty": b"\x1b_Gi=31;OK\x1b\\\x1b[?0u\x1b[?62;22c",
+}
+# What one refresh of each begins with.
+MARKERS = {"sixel": BEGIN, "kitty": b"\x1b[48;2;0;0;0m\x1b[H "}
+
+
+def pixel_scenarios(rays, baseline, build, seconds):
+    """sixel and kitty on a pseudo-terminal that answers as such a terminal
+    does: CPU at the start speed beside a writer of the same frames made
+    beforehand, bytes per refresh, and (sixel) against the cheapest sixel."""
+    rows = []
+    cheapest = subprocess.run([str(build / "bench" / "sixel-cheapest"), "960", "720", "0", "0"],
+                              capture_output=True, text=True, timeout=120).stdout.split()
+    cheapest_mean = statistics.mean(int(n) for n in cheapest) if cheapest else float("nan")
+    for how in ("sixel", "kitty"):
+        for name, argv in (("rays", [rays]), ("premade", [baseline, how, str(START_PERIOD_US)])):
+            run = Run(argv, size=PIXEL_TERMINAL, pixels=PIXEL_AREA,
+                      answer=ANSWERS[how] if name == "rays" else b"")
+            run.marker = MARKERS[how]
+            time.sleep(2.0)  # the drawing is over, and every page was sent once
+            begin = time.monotonic()
+            cpu = run.cpu(seconds)
+            ended = time.monotonic()
+            refreshes = [t for t in run.refreshes if begin <= t < ended]
+            sent = run.bytes_since(begin)
+            run.stop()
+            rate = len(refreshes) / (ended - begin)
+            per = sent / len(refreshes) if refreshes else float("nan")
+            rows.append((name, f"{how} start speed: CPU % of a core", f"{cpu:.2f}"))
+            rows.append((name, f"{how} start speed: refreshes per second, bytes per refresh",
+                         f"{rate:.1f}, {per:.0f}"))
+            if how == "sixel" and name == "rays":
+                rows.append((name, "sixel bytes per refresh / the cheapest sixel of the page",
+                             f"{per / cheapest_mean:.3f} ({per:.0f} / {cheapest_mean:.0f})"))
     return rows
 
 
@@ -515,10 +572,21 @@ def main():
     parser.add_argument("--rays", help="the program to measure (default: BUILD/src/rays)")
     parser.add_argument("--bench-build", help="where platform_bench is (default: BUILD)")
     parser.add_argument("--seconds", type=float, default=5.0, help="length of each measurement")
+    parser.add_argument("--terminal-only", action="store_true",
+                        help="only the terminal's scenarios, braille, sixel and kitty")
     args = parser.parse_args()
     build = pathlib.Path(args.build).resolve()
     rays = str(pathlib.Path(args.rays).resolve()) if args.rays else str(build / "src" / "rays")
     baseline = str(build / "bench" / "baseline-presenter")
+
+    if args.terminal_only:
+        print(f"rays {rays}\nbaseline {baseline}\n{os.cpu_count()} cores, {args.seconds:.0f} s each")
+        rows = terminal_scenarios(rays, baseline, args.seconds)
+        rows += pixel_scenarios(rays, baseline, build, args.seconds)
+        width = max(len(what) for _, what, _ in rows)
+        for name, what, value in rows:
+            print(f"{what:<{width}}  {name:<8}  {value}")
+        return
 
     screen = Xvfb()
     proxy = ImageRequestProxy(screen, shm_opcode(screen.name))
@@ -528,6 +596,7 @@ def main():
     try:
         rows = window_scenarios(rays, baseline, screen, proxy, keys, args.seconds)
         rows += terminal_scenarios(rays, baseline, args.seconds)
+        rows += pixel_scenarios(rays, baseline, build, args.seconds)
         rows += copy_to_present(rays, screen, args.seconds)
         rows += drawing_phase(pathlib.Path(args.bench_build or build).resolve(), screen)
     finally:

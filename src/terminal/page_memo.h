@@ -15,8 +15,12 @@ namespace rays {
 // its kitty frame) serves every later time it comes round. While the rays
 // are drawn every picture is new, and the least recently seen gives way.
 //
-// A look costs a hash of the page and, when it matches, one comparison with
-// the copy kept: a few microseconds, once per refresh.
+// A look compares the page with the copies kept, first with the one that
+// followed the page found last time (the animation goes round in order):
+// one full comparison of 64,000 bytes, a couple of microseconds, when the
+// guess is right, and a few more that stop at their first difference when
+// it is not. Nothing short of the whole page is trusted, so no two pages
+// are ever taken for each other.
 class PageMemo {
 public:
     // At least two slots, so the picture on view is never the one that
@@ -36,12 +40,13 @@ public:
 
 private:
     struct Slot {
-        std::uint64_t hash = 0;
         std::uint64_t id = 0;  // 0: empty
         std::uint64_t lastUse = 0;
+        std::size_t next = 0;  // the slot found after this one, last time
         std::unique_ptr<Page> page;
     };
     std::vector<Slot> slots_;
+    std::size_t last_ = 0;  // the slot found last
     std::uint64_t nextId_ = 1;
     std::uint64_t uses_ = 0;
 };
