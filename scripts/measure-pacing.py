@@ -488,6 +488,97 @@ def pixel_scenarios(rays, baseline, build, seconds):
     return rows
 
 
+XK_RETURN = 0xFF0D
+
+
+def traced(rays, log):
+    """A program that runs rays with its writes timestamped by strace (only
+    the writes are stopped for, so the rest runs at full speed)."""
+    script = pathlib.Path(log).with_suffix(".sh")
+    script.write_text(f"#!/bin/sh\nexec strace -qq -f --seccomp-bpf -e trace=write -e signal=none "
+                      f"-ttt -o {log} -- {rays} \"$@\"\n")
+    script.chmod(0o755)
+    return str(script)
+
+
+def frame_writes(log, marker, begin, end):
+    """Times of the writes in strace's log that begin a frame, between two
+    moments of the wall clock."""
+    times = []
+    for line in open(log, errors="replace"):
+        parts = line.split(None, 2)
+        if len(parts) == 3 and parts[2].startswith(f'write(1, "{marker}'):
+            t = float(parts[1])
+            if begin <= t < end:
+                times.append(t)
+    return times
+
+
+def real_terminal_scenarios(rays, before, seconds, trials):
+    """In the real terminals: the picture's size and exactness, frames
+    written per second at the start speed (kitty, xterm), and Esc and Enter
+    to the end (kitty, foot), the program before this change beside it."""
+    import pixel_terminals as pt
+    rows = []
+    markers = {"kitty": "\\33_Ga=a", "xterm": "\\33[?2026h", "foot": "\\33[?2026h"}
+    for name in ("kitty", "xterm", "foot"):
+        terminal = pt.TERMINALS[name]()
+        keys = KeyInjector(terminal.screen.name)
+        try:
+            pid = terminal.start_rays()
+            number, _, place = terminal.shown_page()
+            x, y, w, h = place
+            rows.append(("rays", f"{name}: picture w x h at x, y; 4:3 off by (rows)",
+                         f"{w} x {h} at {x}, {y}; {abs(h - w * 3 / 4):.2f}; page {number} exact"
+                         f"{' (colours within 1/255)' if terminal.tolerance else ' (colours exact)'}"))
+            terminal.press("Escape")
+            terminal.finish_run(pid)
+
+            if name in ("kitty", "xterm"):
+                with tempfile.TemporaryDirectory() as folder:
+                    log = os.path.join(folder, "writes.log")
+                    pid = terminal.start_rays(binary=traced(rays, log))
+                    time.sleep(2.5)
+                    begin = time.time()
+                    time.sleep(seconds)
+                    end = time.time()
+                    terminal.press("Escape")
+                    terminal.finish_run(pid)
+                    times = frame_writes(log, markers[name], begin, end)
+                gaps = [(b - a) * 1000 for a, b in zip(times, times[1:])]
+                rows.append(("rays", f"{name}: frames written per second at 23 ms (longest gap ms)",
+                             f"{len(times) / (end - begin):.2f} ({max(gaps) if gaps else float('nan'):.1f})"))
+
+            if name in ("kitty", "foot"):
+                subprocess.run(["xdotool", "windowfocus", "--sync", str(terminal.window)],
+                               env=terminal.screen.env, timeout=10)
+                for label, binary in (("rays", rays), ("before", before)):
+                    if not binary:
+                        continue
+                    ends = {XK_ESCAPE: [], XK_RETURN: []}
+                    for trial in range(trials):
+                        for keysym in (XK_ESCAPE, XK_RETURN):
+                            pid = terminal.start_rays(binary=binary)
+                            time.sleep(1.8 + 0.023 * (trial % 7) / 7)
+                            exit_fd = os.pidfd_open(pid)
+                            pressed = keys.tap(keysym)
+                            ready, _, _ = select.select([exit_fd], [], [], 5)
+                            ended = time.monotonic()
+                            os.close(exit_fd)
+                            if ready:
+                                ends[keysym].append((ended - pressed) * 1000)
+                            terminal.finish_run(pid)
+                    for keysym, what in ((XK_ESCAPE, "Esc"), (XK_RETURN, "Enter")):
+                        got = ends[keysym]
+                        rows.append((label, f"{name}: {what} to the end, ms median (min-max, n)",
+                                     f"{statistics.median(got):.1f} ({min(got):.1f}-{max(got):.1f}, "
+                                     f"{len(got)})" if got else "no end"))
+        finally:
+            keys.close()
+            terminal.close()
+    return rows
+
+
 def copy_to_present(rays, screen, seconds):
     """Milliseconds from each page copy of the animation to the present that
     follows it, from uprobes on the program's own functions."""
@@ -574,6 +665,10 @@ def main():
     parser.add_argument("--seconds", type=float, default=5.0, help="length of each measurement")
     parser.add_argument("--terminal-only", action="store_true",
                         help="only the terminal's scenarios, braille, sixel and kitty")
+    parser.add_argument("--real-terminals", action="store_true",
+                        help="also in kitty, xterm and foot (scripts/install-deps.sh --test)")
+    parser.add_argument("--before", help="the program before a change, for Esc and Enter beside it")
+    parser.add_argument("--trials", type=int, default=8, help="presses of Esc and of Enter")
     args = parser.parse_args()
     build = pathlib.Path(args.build).resolve()
     rays = str(pathlib.Path(args.rays).resolve()) if args.rays else str(build / "src" / "rays")
@@ -583,6 +678,9 @@ def main():
         print(f"rays {rays}\nbaseline {baseline}\n{os.cpu_count()} cores, {args.seconds:.0f} s each")
         rows = terminal_scenarios(rays, baseline, args.seconds)
         rows += pixel_scenarios(rays, baseline, build, args.seconds)
+        if args.real_terminals:
+            os.environ.setdefault("RAYS_SNAPSHOT_BIN", str(build / "tools" / "rays-snapshot"))
+            rows += real_terminal_scenarios(rays, args.before, args.seconds, args.trials)
         width = max(len(what) for _, what, _ in rows)
         for name, what, value in rows:
             print(f"{what:<{width}}  {name:<8}  {value}")
@@ -597,6 +695,9 @@ def main():
         rows = window_scenarios(rays, baseline, screen, proxy, keys, args.seconds)
         rows += terminal_scenarios(rays, baseline, args.seconds)
         rows += pixel_scenarios(rays, baseline, build, args.seconds)
+        if args.real_terminals:
+            os.environ.setdefault("RAYS_SNAPSHOT_BIN", str(build / "tools" / "rays-snapshot"))
+            rows += real_terminal_scenarios(rays, args.before, args.seconds, args.trials)
         rows += copy_to_present(rays, screen, args.seconds)
         rows += drawing_phase(pathlib.Path(args.bench_build or build).resolve(), screen)
     finally:

@@ -1,6 +1,7 @@
 #include "native/native_platform.h"
 
 #include <poll.h>
+#include <sys/prctl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -39,6 +40,11 @@ timespec relativeTimeout(Platform::Clock::duration left) {
 
 NativePlatform::NativePlatform(const NativeOptions& options, StandardInput input)
     : FrontEnd(FrontEnd::Options{options.drawDelay}), options_(options), input_(input) {
+    // A frame is its work and then a wait of the frame delay, so every wake
+    // that comes late makes the animation slower: Linux lets a sleep end up
+    // to 50 us late by default, which at 23 ms a frame costs 0.2 % of the
+    // frames. One nanosecond of slack keeps the wakes on time.
+    prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
     installEndSignalHandlers();
     if (input == StandardInput::KeyScript) redirected_ = std::make_unique<RedirectedKeys>();
 }

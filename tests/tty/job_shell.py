@@ -7,7 +7,8 @@ what happened through files in a folder.
     job_shell.py FOLDER RAYS
 
 For each file FOLDER/go-N that appears (its text: rays's arguments, one a
-line), it runs rays with them in the foreground and writes FOLDER/pid-N.
+line; a first line "@PATH" runs the program at PATH instead of RAYS), it
+runs rays with them in the foreground and writes FOLDER/pid-N.
 A stop writes FOLDER/stopped-N; the job goes on once FOLDER/resume-N
 appears (as `fg` does). When rays has ended it writes FOLDER/status-N
 ("exit S" or "signal S"), puts the terminal in raw mode, and writes the
@@ -47,6 +48,8 @@ def note_size(folder):
 def run(folder, rays, number):
     with open(os.path.join(folder, f"go-{number}")) as f:
         args = [line for line in f.read().split("\n") if line]
+    if args and args[0].startswith("@"):
+        rays = args.pop(0)[1:]
     pid = os.fork()
     if pid == 0:
         os.setpgid(0, 0)

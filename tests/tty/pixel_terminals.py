@@ -169,10 +169,10 @@ class PixelTerminal:
         cols, rows, xpixel, ypixel = map(int, self.file("winsize").split())
         return cols, rows, xpixel, ypixel
 
-    def start_rays(self, *args):
+    def start_rays(self, *args, binary=None):
         self.runs += 1
         with open(os.path.join(self.folder, f"go-{self.runs}.part"), "w") as f:
-            f.write("\n".join(["--terminal", *args]) + "\n")
+            f.write("\n".join(([f"@{binary}"] if binary else []) + ["--terminal", *args]) + "\n")
         os.replace(os.path.join(self.folder, f"go-{self.runs}.part"),
                    os.path.join(self.folder, f"go-{self.runs}"))
         return int(self.file(f"pid-{self.runs}"))
