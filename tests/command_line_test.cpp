@@ -152,6 +152,25 @@ TEST(CommandLine, AcceptedArgumentsGiveTheseOptions) {
     }
 }
 
+TEST(CommandLine, TerminalGraphicsByNameElseUnsaid) {
+    const struct {
+        std::vector<std::string> arguments;
+        std::optional<TerminalGraphics> expected;
+    } cases[] = {
+        {{}, std::nullopt},
+        {{"--terminal-graphics=auto"}, TerminalGraphics::Auto},
+        {{"--terminal-graphics", "kitty"}, TerminalGraphics::Kitty},
+        {{"--terminal-graphics=sixel", "--terminal"}, TerminalGraphics::Sixel},
+        {{"--terminal-graphics=kitty", "--terminal-graphics=braille"}, TerminalGraphics::Braille},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(joined(c.arguments));
+        const auto parsed = parse(c.arguments);
+        ASSERT_TRUE(std::holds_alternative<CommandLine>(parsed));
+        EXPECT_EQ(std::get<CommandLine>(parsed).options.terminalGraphics, c.expected);
+    }
+}
+
 struct RejectedCase {
     std::vector<std::string> arguments;
     const char* message;
@@ -165,6 +184,9 @@ const RejectedCase rejectedCases[] = {
     {{"-hx"}, "invalid option -- 'x'"},
     {{"--window=yes"}, "option '--window' doesn't allow an argument"},
     {{"--draw-delay"}, "option '--draw-delay' requires an argument"},
+    {{"--terminal-graphics"}, "option '--terminal-graphics' requires an argument"},
+    {{"--terminal-graphics=sixels"},
+     "invalid terminal graphics 'sixels': give auto, kitty, sixel or braille"},
     {{"--draw-delay="}, "invalid draw delay '': give whole milliseconds from 0 to 60000"},
     {{"--draw-delay=-5"}, "invalid draw delay '-5': give whole milliseconds from 0 to 60000"},
     {{"--draw-delay=12ms"}, "invalid draw delay '12ms': give whole milliseconds from 0 to 60000"},
