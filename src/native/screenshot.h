@@ -1,5 +1,6 @@
 #pragma once
 
+#include <ctime>
 #include <string>
 
 #include "frontend/screenshot_name.h"
@@ -9,8 +10,12 @@ namespace rays {
 
 // Writes `page` as rays-YYYYMMDD-HHMMSS.png into $XDG_PICTURES_DIR or the
 // current directory: the page's own 320 x 200 colours, with the 4:3 shape
-// as the PNG's pixel aspect. Never replaces a file; a half-written picture
-// is removed again.
+// as the PNG's pixel aspect. Never replaces a file: a name that is taken
+// gets the next number. A picture gets its name only once it is written
+// whole; one that cannot be written leaves nothing behind.
 ScreenshotResult saveScreenshot(const Page& page);
+// The same into `directory`, named for the moment `local`.
+ScreenshotResult saveScreenshot(const Page& page, const std::string& directory,
+                                const std::tm& local);
 
 }  // namespace rays
