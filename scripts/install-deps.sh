@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(
   build-essential cmake pkg-config
-  libpng-dev zlib1g-dev libsdl2-dev libx11-dev libboost-dev libncurses-dev
+  libpng-dev zlib1g-dev libsdl2-dev libx11-dev libwayland-dev libboost-dev libncurses-dev
   libgtest-dev libbenchmark-dev
   clang libclang-rt-14-dev clang-format
 )
@@ -17,6 +17,8 @@ fi
 if [[ "${1:-}" == "--test" ]]; then
   # The desktop entry's and the metainfo's validators.
   packages+=(desktop-file-utils appstream)
+  # A Wayland compositor without a seat (weston's headless back end).
+  packages+=(weston)
   # The web page and its tests in a real browser (scripts/web.sh, tests/web).
   packages+=(emscripten chromium)
   # Debian's nodejs and npm, unless a node with its own npm is there already.
