@@ -5,11 +5,23 @@
 #include <charconv>
 #include <vector>
 
+#include "record/recording_file.h"
+
 namespace rays {
 
 namespace {
 
-enum LongOnly : int { Window = 1000, Terminal, FullScreen, IntegerScale, DrawDelay };
+enum LongOnly : int {
+    Window = 1000,
+    Terminal,
+    FullScreen,
+    IntegerScale,
+    DrawDelay,
+    Record,
+    Screensaver,
+    WindowId,
+    Root
+};
 
 const option longOptions[] = {
     {"help", no_argument, nullptr, 'h'},
@@ -19,6 +31,10 @@ const option longOptions[] = {
     {"fullscreen", no_argument, nullptr, FullScreen},
     {"integer-scale", no_argument, nullptr, IntegerScale},
     {"draw-delay", required_argument, nullptr, DrawDelay},
+    {"record", required_argument, nullptr, Record},
+    {"screensaver", no_argument, nullptr, Screensaver},
+    {"window-id", required_argument, nullptr, WindowId},
+    {"root", no_argument, nullptr, Root},
     {nullptr, 0, nullptr, 0},
 };
 
@@ -37,6 +53,35 @@ bool parseMilliseconds(const char* text, std::chrono::milliseconds& delay) {
 }
 
 }  // namespace
+
+bool parseWindowId(const char* text, unsigned long& id) {
+    // As xscreensaver writes it, 0x and hexadecimal digits, or in decimal.
+    std::string_view digits(text ? text : "");
+    int base = 10;
+    if (digits.starts_with("0x") || digits.starts_with("0X")) {
+        digits.remove_prefix(2);
+        base = 16;
+    }
+    unsigned long value = 0;
+    const auto [end, error] =
+        std::from_chars(digits.data(), digits.data() + digits.size(), value, base);
+    if (digits.empty() || error != std::errc{} || end != digits.data() + digits.size() ||
+        value == 0)
+        return false;
+    id = value;
+    return true;
+}
+
+std::optional<UsageError> takeScreensaverWindow(const char* variable, NativeOptions& options) {
+    if (!variable || !*variable || options.window.host == HostWindow::Given) return std::nullopt;
+    unsigned long id = 0;
+    if (!parseWindowId(variable, id))
+        return UsageError{"XSCREENSAVER_WINDOW is no window id: '" + std::string(variable) + "'"};
+    options.window.host = HostWindow::Given;
+    options.window.hostId = id;
+    options.screensaver = true;
+    return std::nullopt;
+}
 
 std::variant<CommandLine, UsageError> parseCommandLine(std::span<char* const> arguments) {
     // getopt_long permutes argv; work on a copy so the caller's stays as it was.
@@ -69,6 +114,26 @@ std::variant<CommandLine, UsageError> parseCommandLine(std::span<char* const> ar
                     return UsageError{"invalid draw delay '" + std::string(optarg) +
                                       "': give whole milliseconds from 0 to " +
                                       std::to_string(LongestDrawDelayMs)};
+                break;
+            case Record: {
+                const auto format = recordingFormatOf(optarg);
+                if (!format || !recordingFormatBuilt(*format))
+                    return UsageError{"cannot record into '" + std::string(optarg) +
+                                      "': give a file ending in " + recordingEndings()};
+                options.recordTo = optarg;
+                break;
+            }
+            case Screensaver: options.screensaver = true; break;
+            case WindowId:
+                if (!parseWindowId(optarg, options.window.hostId))
+                    return UsageError{"invalid window id '" + std::string(optarg) +
+                                      "': give it in decimal or as 0x and hexadecimal digits"};
+                options.window.host = HostWindow::Given;
+                options.screensaver = true;
+                break;
+            case Root:
+                if (options.window.host == HostWindow::Own) options.window.host = HostWindow::Root;
+                options.screensaver = true;
                 break;
             case ':': return UsageError{"option '" + given + "' requires an argument"};
             default:
@@ -104,11 +169,18 @@ std::string usageText() {
            "      --fullscreen      start the window full screen\n"
            "      --integer-scale   scale the window's picture by whole multiples only\n"
            "      --draw-delay=MS   pause MS milliseconds after each bar of the drawing\n"
+           "      --record=FILE     record the picture into FILE (.png, .gif, .webm, ...)\n"
+           "      --screensaver     run for ever, starting again every minute; any key\n"
+           "                        or a move of the pointer ends it\n"
+           "      --window-id=ID    as a screensaver, draw into the X11 window ID\n"
+           "      --root            as a screensaver, draw into the screen's root window\n"
+           "                        (or $XSCREENSAVER_WINDOW's)\n"
            "\n"
            "Keys: Esc or Enter ends the demo; Left and Right change its speed;\n"
            "Enter while the rays are drawn starts the animation at once.\n"
            "F12 saves the picture on view as rays-YYYYMMDD-HHMMSS.png in\n"
-           "$XDG_PICTURES_DIR or the current directory.\n"
+           "$XDG_PICTURES_DIR or the current directory; F10 starts and stops a\n"
+           "recording there, named the same way.\n"
            "\n"
            "Exit status: 0 when the demo was ended, 1 after a run-time error,\n"
            "2 for a wrong command line, 128 + N after signal N.\n";

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -25,6 +26,12 @@ struct UsageError {
 // `arguments` is argv: the program's name first. Pure apart from getopt's own
 // state, which it resets, so it may be called again.
 std::variant<CommandLine, UsageError> parseCommandLine(std::span<char* const> arguments);
+
+// A window id as xscreensaver gives it (0x and hexadecimal, or decimal).
+bool parseWindowId(const char* text, unsigned long& id);
+// With $XSCREENSAVER_WINDOW set, the program is a screensaver drawing into
+// that window, unless --window-id named one.
+std::optional<UsageError> takeScreensaverWindow(const char* variable, NativeOptions& options);
 
 // The text of --help and of --version, each ending in a line break. The
 // version names the arithmetic the build works the picture out with.
