@@ -16,7 +16,8 @@ std::optional<std::string> FileOutput::writeAt(std::uint64_t offset,
         const ssize_t written = ::pwrite(fd_, bytes.data() + done, bytes.size() - done,
                                          static_cast<off_t>(offset + done));
         if (written < 0 && errno == EINTR) continue;
-        if (written <= 0) return std::string(written < 0 ? std::strerror(errno) : "nothing written");
+        if (written <= 0)
+            return std::string(written < 0 ? std::strerror(errno) : "nothing written");
         done += static_cast<std::size_t>(written);
     }
     return std::nullopt;
@@ -25,8 +26,7 @@ std::optional<std::string> FileOutput::writeAt(std::uint64_t offset,
 void FileOutput::cutAt(std::uint64_t size) {
     // Nothing more can be done where even this fails; the reader stops at
     // what it cannot read.
-    while (::ftruncate(fd_, static_cast<off_t>(size)) != 0 && errno == EINTR) {
-    }
+    while (::ftruncate(fd_, static_cast<off_t>(size)) != 0 && errno == EINTR) {}
 }
 
 std::optional<std::string> FileOutput::close() {

@@ -13,7 +13,8 @@ Recorder::Recorder(std::string path, SinkMaker makeSink) : path_(std::move(path)
     sigfillset(&all);
     pthread_sigmask(SIG_BLOCK, &all, &previous);
     try {
-        thread_ = std::thread([this, make = std::move(makeSink)]() mutable { run(std::move(make)); });
+        thread_ =
+            std::thread([this, make = std::move(makeSink)]() mutable { run(std::move(make)); });
     } catch (...) {
         pthread_sigmask(SIG_SETMASK, &previous, nullptr);
         throw;

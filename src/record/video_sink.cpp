@@ -28,7 +28,8 @@ int VideoSink::writeOut(void* self, std::uint8_t* bytes, int size) {
     auto& sink = *static_cast<VideoSink*>(self);
     int done = 0;
     while (done < size) {
-        const ssize_t written = ::write(sink.fd_, bytes + done, static_cast<std::size_t>(size - done));
+        const ssize_t written =
+            ::write(sink.fd_, bytes + done, static_cast<std::size_t>(size - done));
         if (written < 0 && errno == EINTR) continue;
         if (written <= 0) {
             const int error = written < 0 ? errno : ENOSPC;
@@ -64,8 +65,8 @@ std::unique_ptr<VideoSink> VideoSink::open(int fd, const std::string& path, std:
     sink->fd_ = fd;
     av_log_set_level(AV_LOG_QUIET);
     const AVOutputFormat* container = av_guess_format(nullptr, path.c_str(), nullptr);
-    if (!container || avformat_alloc_output_context2(&sink->format_, container, nullptr,
-                                                     path.c_str()) < 0) {
+    if (!container ||
+        avformat_alloc_output_context2(&sink->format_, container, nullptr, path.c_str()) < 0) {
         why = "FFmpeg has no muxer for this file's name";
         return nullptr;
     }
