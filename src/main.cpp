@@ -32,7 +32,8 @@ int main(int argc, char** argv) {
     const auto parsed = rays::parseCommandLine(std::span(argv, static_cast<std::size_t>(argc)));
     if (const auto* error = std::get_if<rays::UsageError>(&parsed)) return reportUsageError(*error);
     rays::CommandLine line = std::get<rays::CommandLine>(parsed);
-    if (const auto error = rays::takeScreensaverWindow(std::getenv("XSCREENSAVER_WINDOW"), line.options))
+    if (const auto error =
+            rays::takeScreensaverWindow(std::getenv("XSCREENSAVER_WINDOW"), line.options))
         return reportUsageError(*error);
     switch (line.action) {
         case rays::CommandLine::Action::ShowHelp: return show(rays::usageText());

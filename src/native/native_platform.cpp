@@ -11,8 +11,8 @@
 #include "native/screenshot.h"
 #include "native/standard_streams.h"
 #include "posix/signals.h"
-#include "record/recording_file.h"
 #include "posix/write_all.h"
+#include "record/recording_file.h"
 #include "sdl/sdl_picture.h"
 #include "seam/program_end.h"
 #include "terminal/terminal_picture.h"
@@ -155,8 +155,9 @@ std::unique_ptr<Recording> NativePlatform::startRecording(const std::string& pat
     if (path.empty()) {
         const NewPictureFile created = createPictureFile();
         if (created.fd < 0) {
-            why = created.path.empty() ? "cannot record: " + created.error
-                                       : "cannot record into " + created.path + ": " + created.error;
+            why = created.path.empty()
+                      ? "cannot record: " + created.error
+                      : "cannot record into " + created.path + ": " + created.error;
             return nullptr;
         }
         return recordInto(created.fd, created.path);

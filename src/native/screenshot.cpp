@@ -30,15 +30,16 @@ NewPictureFile createPictureFile() {
         if (fd < 0) return {-1, path, std::strerror(errno)};
         return {fd, std::move(path), {}};
     }
-    return {-1, {}, std::to_string(MostPicturesASecond) + " pictures were taken this second already"};
+    return {
+        -1, {}, std::to_string(MostPicturesASecond) + " pictures were taken this second already"};
 }
 
 ScreenshotResult saveScreenshot(const Page& page) {
     const NewPictureFile created = createPictureFile();
     if (created.fd < 0)
-        return {false, created.path.empty() ? "cannot save a picture: " + created.error
-                                            : "cannot save a picture as " + created.path + ": " +
-                                                  created.error};
+        return {false, created.path.empty()
+                           ? "cannot save a picture: " + created.error
+                           : "cannot save a picture as " + created.path + ": " + created.error};
     const std::string& path = created.path;
     std::FILE* file = ::fdopen(created.fd, "wb");
     if (!file) {
