@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(
   build-essential cmake pkg-config
-  libpng-dev zlib1g-dev libsdl2-dev libx11-dev libboost-dev libncurses-dev
+  zlib1g-dev libsdl2-dev libx11-dev libboost-dev libncurses-dev
   libgtest-dev libbenchmark-dev
   clang libclang-rt-14-dev clang-format
 )
