@@ -296,7 +296,8 @@ TEST(PngPages, APageIsStoredAsItsColourNumbersWithTheSixteenColours) {
         palette.insert(palette.end(), {c.r, c.g, c.b});
     }
     EXPECT_EQ(chunks[2].data, palette);
-    EXPECT_EQ(chunks[1].data, (Bytes{0, 0, 0, 5, 0, 0, 0, 6, 0}));
+    // The 4:3 screen's pixels are 1.2 times as tall as wide: 6 a unit across, 5 down.
+    EXPECT_EQ(chunks[1].data, (Bytes{0, 0, 0, 6, 0, 0, 0, 5, 0}));
     const Bytes rows = storedRows(file, 321 * 200);
     for (int y = 0; y < ScreenHeight; ++y) {
         ASSERT_EQ(rows[y * 321], 0) << "row " << y << " is filtered";

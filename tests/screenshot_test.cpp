@@ -52,7 +52,8 @@ TEST_F(PicturesFolder, ThePageIsSavedWithTheScreensPixelShape) {
     const auto image = readPngFile(result.text, &error);
     ASSERT_TRUE(image) << error;
     ASSERT_TRUE(image->pixelsPerUnit);
-    EXPECT_EQ(*image->pixelsPerUnit, (std::array<std::uint32_t, 2>{5, 6}));
+    EXPECT_EQ(*image->pixelsPerUnit, (std::array<std::uint32_t, 2>{6, 5}))
+        << "pHYs: 6 pixels a unit across, 5 down, for pixels 1.2 times as tall as wide";
     const auto page = pageOf(*image, &error);
     ASSERT_TRUE(page) << error;
     EXPECT_TRUE(*page == testPage());

@@ -16,10 +16,10 @@ inline constexpr std::array<std::uint8_t, 8> PngSignature = {0x89, 'P',  'N',  '
                                                              '\r', '\n', 0x1A, '\n'};
 
 // How the file tells viewers the shape of a pixel (pHYs). The page comes from a 4:3 screen, so
-// its pixels were 1.2 times as tall as wide; a pHYs of 5 pixels per unit across and 6 down is
-// for viewers that honour it, while the image itself stays the page's own 320 x 200 colours.
+// its pixels were 1.2 times as tall as wide: 6 pixels per unit across and 5 down say so to the
+// viewers that honour it, while the image itself stays the page's own 320 x 200 colours.
 enum class PixelShape { Unstated, FourThreeScreen };
-inline constexpr std::uint32_t FourThreePixelsAcross = 5, FourThreePixelsDown = 6;
+inline constexpr std::uint32_t FourThreePixelsAcross = 6, FourThreePixelsDown = 5;
 
 // How long an animation frame stays: numerator / denominator seconds, as fcTL holds it (a
 // denominator of 0 means hundredths).
