@@ -573,8 +573,9 @@ TEST(PngReader, BrokenFilesAreRefusedWithTheReason) {
 }
 
 TEST(PngReader, RgbaAndBytesAfterIendAreRead) {
-    Bytes file = fileOf({{"IHDR", headerData(1, 2, 6)},
-                         {"IDAT", deflated({0, 10, 20, 30, 40, 2, 1, 1, 1, 1})},
+    // Sub over four bytes a pixel: the second pixel is the first plus one, alpha too.
+    Bytes file = fileOf({{"IHDR", headerData(2, 1, 6)},
+                         {"IDAT", deflated({1, 10, 20, 30, 40, 1, 1, 1, 1})},
                          {"IEND", {}}});
     file.insert(file.end(), {'j', 'u', 'n', 'k'});
     const PngImage image = decoded(file);
