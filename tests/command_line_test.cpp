@@ -247,7 +247,12 @@ TEST(CommandLine, ParsingTwiceGivesTheSameAnswer) {
 
 TEST(CommandLine, VersionIsTheProjects) {
     EXPECT_EQ(versionText("x87 extended arithmetic"),
-              "rays " RAYS_VERSION " (x87 extended arithmetic)\n");
+              "rays " RAYS_VERSION
+              " (x87 extended arithmetic)\n"
+              "Copyright (C) 2026 The rays developers\n"
+              "License MIT: <https://opensource.org/license/mit>\n"
+              "This is free software: you are free to change and redistribute it.\n"
+              "There is NO WARRANTY, to the extent permitted by law.\n");
     EXPECT_STREQ(RAYS_VERSION, "1.1.0");
 }
 

@@ -227,9 +227,15 @@ std::string usageText() {
 }
 
 // The arithmetic is named too: a report from a user then says which of the
-// two ways of working out the picture ran.
+// two ways of working out the picture ran. Then the copyright and the licence,
+// in the GNU form.
 std::string versionText(std::string_view arithmetic) {
-    return "rays " RAYS_VERSION " (" + std::string(arithmetic) + ")\n";
+    return "rays " RAYS_VERSION " (" + std::string(arithmetic) +
+           ")\n"
+           "Copyright (C) 2026 The rays developers\n"
+           "License MIT: <https://opensource.org/license/mit>\n"
+           "This is free software: you are free to change and redistribute it.\n"
+           "There is NO WARRANTY, to the extent permitted by law.\n";
 }
 
 }  // namespace rays

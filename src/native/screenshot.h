@@ -2,14 +2,10 @@
 
 #include <string>
 
+#include "frontend/screenshot_name.h"
 #include "seam/page.h"
 
 namespace rays {
-
-struct ScreenshotResult {
-    bool saved = false;
-    std::string text;  // the file written, or why none could be
-};
 
 // Writes `page` as rays-YYYYMMDD-HHMMSS.png into $XDG_PICTURES_DIR or the
 // current directory: the page's own 320 x 200 colours, with the 4:3 shape

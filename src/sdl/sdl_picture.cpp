@@ -7,8 +7,8 @@
 
 #include "icon/window_icon.h"
 
-#include "sdl/display_connection.h"
 #include "seam/program_end.h"
+#include "x11/display_guard.h"
 
 namespace rays {
 
@@ -118,7 +118,12 @@ bool SdlPicture::createWindow(std::string& why, CanvasKind canvas) {
 
 void SdlPicture::setTitle(std::string_view title) {
     SDL_SetWindowTitle(window_, std::string(title).c_str());
-    setX11Title(window_, title);
+#if defined(SDL_VIDEO_DRIVER_X11)
+    SDL_SysWMinfo wm;
+    SDL_VERSION(&wm.version);
+    if (SDL_GetWindowWMInfo(window_, &wm) == SDL_TRUE && wm.subsystem == SDL_SYSWM_X11)
+        setX11Title(wm.info.x11.display, wm.info.x11.window, title);
+#endif
 }
 
 void SdlPicture::toggleFullScreen() {
@@ -163,18 +168,11 @@ void SdlPicture::show(const Page& visible) {
     pacing_.changed();
 }
 
-std::optional<KeyString> SdlPicture::takeKey() {
-    if (keys_.empty()) return std::nullopt;
-    KeyString key = keys_.front();
-    keys_.pop_front();
-    return key;
-}
-
 bool SdlPicture::hidden() const {
     return (SDL_GetWindowFlags(window_) & (SDL_WINDOW_MINIMIZED | SDL_WINDOW_HIDDEN)) != 0;
 }
 
-std::optional<SdlPicture::Clock::time_point> SdlPicture::nextPresentDue() const {
+std::optional<SdlPicture::Clock::time_point> SdlPicture::nextDue() const {
     if (!visible_ || hidden()) return std::nullopt;
     return pacing_.nextDue();
 }
@@ -186,7 +184,7 @@ bool SdlPicture::eventsQueued() {
     return SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0;
 }
 
-void SdlPicture::pump() {
+void SdlPicture::pump(KeySink& keys) {
     SDL_Event event;
     while (SDL_PollEvent(&event)) {
         switch (event.type) {
@@ -206,7 +204,7 @@ void SdlPicture::pump() {
                 // The decoder still sees the press, to drop any text that comes with it.
                 [[fallthrough]];
             default:
-                for (const KeyString& key : keyDecoder_.decode(event)) keys_.push_back(key);
+                for (const KeyString& key : keyDecoder_.decode(event)) keys.keyTyped(key);
                 break;
         }
     }

@@ -2,7 +2,6 @@
 
 #include <SDL.h>
 
-#include <deque>
 #include <memory>
 #include <optional>
 #include <string>
@@ -11,6 +10,7 @@
 #include "picture/picture_backend.h"
 #include "picture/picture_fit.h"
 #include "picture/picture_scaler.h"
+#include "picture/refresh_pacing.h"
 #include "sdl/sdl_keys.h"
 #include "sdl/window_canvas.h"
 #include "sdl/window_options.h"
@@ -38,11 +38,11 @@ public:
     ~SdlPicture() override;
 
     void show(const Page& visible) override;
-    void pump() override;
-    bool ownsKeyboard() const override { return true; }
-    std::optional<KeyString> takeKey() override;
-    std::optional<Clock::time_point> nextPresentDue() const override;
+    void pump(KeySink& keys) override;
+    std::optional<Clock::time_point> nextDue() const override;
     int eventDescriptor() const override { return connection_; }
+    // Under Wayland or KMS no descriptor of SDL's announces the window's events.
+    bool eventsUnannounced() const override { return connection_ < 0; }
     bool eventsQueued() override;
 
     // The window's title, in UTF-8; "rays" until set.
@@ -71,7 +71,6 @@ private:
     RefreshPacing pacing_{SixtyHertz};
 
     SdlKeyDecoder keyDecoder_;
-    std::deque<KeyString> keys_;
 };
 
 }  // namespace rays

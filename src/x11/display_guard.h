@@ -1,15 +1,16 @@
 #pragma once
 
-#include <SDL.h>
-
 #include <chrono>
 #include <string>
 #include <string_view>
 
+struct _XDisplay;  // Xlib's Display
+
 namespace rays {
 
-// What the program does with an X11 display itself, beside SDL, which opens and uses its
-// connection through Xlib.
+// What the program does with an X11 display itself, beside the window's library (SDL), which
+// opens and uses its own connection through Xlib. Nothing here needs that library, and where
+// the build has no Xlib these do nothing (see no_display_guard.cpp).
 
 enum class DisplayAnswer {
     Answered,  // a server that completed the connection
@@ -28,10 +29,10 @@ DisplayAnswer probeDisplay(const std::string& name, std::chrono::milliseconds pa
 // 1. Xlib allows nothing else: its handler for a broken connection must not return.
 void endOnLostDisplay();
 
-// Gives an X11 window of SDL's the title in UTF-8 whatever the locale: SDL converts a title
-// through the C library's locale, which in the default "C" locale leaves the title window
-// managers show (_NET_WM_NAME) as it was when any character is not ASCII. WM_NAME, Latin-1 by
-// the ICCCM, gets a '?' for each character beyond it. Does nothing for other video drivers.
-void setX11Title(SDL_Window* window, std::string_view utf8);
+// Gives an X11 window the title in UTF-8 whatever the locale: SDL converts a title through
+// the C library's locale, which in the default "C" locale leaves the title window managers show
+// (_NET_WM_NAME) as it was when any character is not ASCII. WM_NAME, Latin-1 by the ICCCM, gets
+// a '?' for each character beyond it.
+void setX11Title(::_XDisplay* display, unsigned long window, std::string_view utf8);
 
 }  // namespace rays

@@ -1,6 +1,5 @@
-#include "sdl/display_connection.h"
+#include "x11/display_guard.h"
 
-#include <SDL_syswm.h>
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <unistd.h>
@@ -78,12 +77,7 @@ DisplayAnswer probeDisplay(const std::string& name, std::chrono::milliseconds pa
 
 void endOnLostDisplay() { XSetIOErrorHandler(leaveOnLostDisplay); }
 
-void setX11Title(SDL_Window* window, std::string_view utf8) {
-    SDL_SysWMinfo info;
-    SDL_VERSION(&info.version);
-    if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return;
-    Display* display = info.info.x11.display;
-    const Window xwindow = info.info.x11.window;
+void setX11Title(Display* display, unsigned long xwindow, std::string_view utf8) {
     const auto* bytes = reinterpret_cast<const unsigned char*>(utf8.data());
     const int length = static_cast<int>(utf8.size());
     const Atom utf8String = XInternAtom(display, "UTF8_STRING", False);
