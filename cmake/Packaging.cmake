@@ -88,7 +88,7 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION games)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 # The dependencies are read off the libraries the program links (dpkg-shlibdeps): the SDL2
-# runtime, libpng for the pictures F12 saves, and the C and C++ libraries.
+# runtime, zlib for the pictures F12 saves, and the C and C++ libraries.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 
 include(CPack)

@@ -12,12 +12,12 @@ case "${1:-}" in
 esac
 
 # The compiler, CMake, and dpkg-dev (dpkg-buildflags, dpkg-shlibdeps) for the package; the
-# libraries the program links (SDL2 and Xlib for the window, ncurses' terminfo, libpng for
-# the pictures F12 saves), zlib for the build's own pictures, and Boost.Multiprecision's
-# headers for the software arithmetic.
+# libraries the program links (SDL2 and Xlib for the window, ncurses' terminfo, zlib for
+# the pictures F12 saves and the build's own), and Boost.Multiprecision's headers for the
+# software arithmetic.
 packages=(
   build-essential cmake pkg-config
-  libpng-dev zlib1g-dev libsdl2-dev libx11-dev libboost-dev libncurses-dev
+  zlib1g-dev libsdl2-dev libx11-dev libboost-dev libncurses-dev
 )
 # FFmpeg's libraries for recording video (.webm, .mkv, .mp4); without them the build records
 # APNG and GIF only.

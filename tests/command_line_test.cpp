@@ -164,7 +164,13 @@ const RejectedCase rejectedCases[] = {
     {{"-x"}, "invalid option -- 'x'"},
     {{"-hx"}, "invalid option -- 'x'"},
     {{"--window=yes"}, "option '--window' doesn't allow an argument"},
+    {{"--he=x"}, "option '--he' doesn't allow an argument"},
     {{"--draw-delay"}, "option '--draw-delay' requires an argument"},
+    // getopt moves arguments behind the options: the error names the option all the same.
+    {{"foo", "--bogus"}, "unrecognized option '--bogus'"},
+    {{"foo", "--window=1"}, "option '--window' doesn't allow an argument"},
+    {{"foo", "--draw-delay"}, "option '--draw-delay' requires an argument"},
+    {{"--window", "-xh"}, "invalid option -- 'x'"},
     {{"--draw-delay="}, "invalid draw delay '': give whole milliseconds from 0 to 60000"},
     {{"--draw-delay=-5"}, "invalid draw delay '-5': give whole milliseconds from 0 to 60000"},
     {{"--draw-delay=12ms"}, "invalid draw delay '12ms': give whole milliseconds from 0 to 60000"},
@@ -186,6 +192,46 @@ TEST(CommandLine, RejectedArgumentsGiveThisError) {
         }
         EXPECT_EQ(error->message, c.message);
     }
+}
+
+TEST(CommandLine, EveryOptionWithoutAValueRefusesOneAlike) {
+    for (const CommandLineOption& option : commandLineOptions()) {
+        if (!option.valueName.empty()) continue;
+        const std::string name = "--" + std::string(option.longName);
+        SCOPED_TRACE(name);
+        const auto parsed = parse({name + "=1"});
+        const UsageError* error = std::get_if<UsageError>(&parsed);
+        ASSERT_TRUE(error) << "accepted";
+        EXPECT_EQ(error->message, "option '" + name + "' doesn't allow an argument");
+    }
+}
+
+TEST(CommandLine, HelpColumnsPutEachDescriptionInColumn25) {
+    const HelpRow rows[] = {
+        {"-h, --help", "show this"},
+        {"    --a-long-option=VALUE", "on a line of its own"},
+        {"    --two", "first line\nsecond line"},
+        {"F12", "a key"},
+    };
+    EXPECT_EQ(helpColumns(rows),
+              "  -h, --help            show this\n"
+              "      --a-long-option=VALUE\n"
+              "                        on a line of its own\n"
+              "      --two             first line\n"
+              "                        second line\n"
+              "  F12                   a key\n");
+}
+
+TEST(CommandLine, HelpTellsEveryOptionAndKeyOfTheTables) {
+    const std::string help = usageText();
+    for (const CommandLineOption& option : commandLineOptions()) {
+        const std::string label =
+            (option.shortName ? "\n  " : "\n      ") + optionSpelling(option) + " ";
+        EXPECT_NE(help.find(label), std::string::npos) << label;
+    }
+    for (const KeyHelp& key : helpKeys())
+        EXPECT_NE(help.find("\n  " + std::string(key.keys) + " "), std::string::npos) << key.keys;
+    EXPECT_NE(help.find("\n  F11, Alt+Enter "), std::string::npos);
 }
 
 TEST(CommandLine, ParsingTwiceGivesTheSameAnswer) {

@@ -21,7 +21,7 @@
 #include <string_view>
 
 #include "icon/figure_pictures.h"
-#include "png_encoder.h"
+#include "png/png_writer.h"
 
 namespace {
 
@@ -86,7 +86,7 @@ int main(int argc, char** argv) {
         if (argc != 4) return usage();
         const auto shot = readPpm(argv[2]);
         if (!shot) return fail(std::string(argv[2]) + " is not a binary PPM of 8-bit samples");
-        if (auto problem = writeFile(encodePng(*shot), argv[3])) return fail(*problem);
+        if (auto problem = writeFileBytes(argv[3], encodePng(*shot))) return fail(*problem);
         return 0;
     }
     if (!sized && argc != 3) return usage();
@@ -96,16 +96,17 @@ int main(int argc, char** argv) {
         const ShownFigure shown = showFigure();
         if (mode == "still") {
             const Picture still = windowPicture(shown.frames.front(), ReadmeWidth, ReadmeHeight);
-            if (auto problem = writeFile(encodePng(still), path)) return fail(*problem);
+            if (auto problem = writeFileBytes(path, encodePng(still))) return fail(*problem);
         } else if (mode == "animation") {
             std::vector<Picture> frames;
             for (const Page& page : shown.frames)
                 frames.push_back(windowPicture(page, ReadmeWidth, ReadmeHeight));
-            if (auto problem = writeFile(encodeAnimatedPng(frames, shown.frameDelay), path))
-                return fail(*problem);
+            const auto bytes =
+                encodeAnimatedPng(frames, FrameDelay::fromMilliseconds(shown.frameDelay));
+            if (auto problem = writeFileBytes(path, bytes)) return fail(*problem);
         } else if (mode == "icon") {
-            if (auto problem = writeFile(encodePng(iconPicture(shown.frames.front(), size)), path))
-                return fail(*problem);
+            const auto bytes = encodePng(iconPicture(shown.frames.front(), size));
+            if (auto problem = writeFileBytes(path, bytes)) return fail(*problem);
         } else {
             return usage();
         }

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cctype>
 
+#include "record/apng_sink.h"
 #include "record/file_output.h"
 #include "record/gif_sink.h"
 #include "record/recorder.h"
@@ -65,7 +66,7 @@ std::unique_ptr<Recording> recordInto(int fd, std::string path) {
 #else
                 break;
 #endif
-            case RecordingFormat::AnimatedPng: break;
+            case RecordingFormat::AnimatedPng: return ApngSink::open(fd, why);
         }
         ::close(fd);
         why = "this build cannot record such a file";

@@ -27,7 +27,7 @@ def video_built():
     return b".webm" in result.stdout
 
 
-FORMATS = [".gif"] + ([".webm", ".mkv", ".mp4"] if video_built() else [])
+FORMATS = [".png", ".gif"] + ([".webm", ".mkv", ".mp4"] if video_built() else [])
 
 
 class ExitClock:

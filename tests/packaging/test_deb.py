@@ -19,12 +19,12 @@ CPACK = os.environ.get("RAYS_CPACK", "cpack")
 # Another apt or dpkg on the machine (an unattended upgrade, another build's package test)
 # holds dpkg's lock for a while: apt waits this long for it rather than failing at once.
 DPKG_LOCK_WAIT_S = 400
-# The program links these itself: SDL2 for the window, libpng for the pictures F12 saves
-# (its package is named for its ABI: libpng16-16, libpng16-16t64).
-REQUIRED = ("libsdl2-2.0-0", "libc6", "libstdc++6")
-REQUIRED_PREFIXES = ("libpng16-",)
-# The build has these too, for the tests and benchmarks only.
-NOT_WANTED = ("libgtest", "libgmock", "libbenchmark", "libboost")
+# The program links these itself: SDL2 for the window, zlib for the pictures F12 saves.
+REQUIRED = ("libsdl2-2.0-0", "zlib1g", "libc6", "libstdc++6")
+REQUIRED_PREFIXES = ()
+# The build has these too, for the tests and benchmarks only; PNG files are written and read
+# on zlib alone.
+NOT_WANTED = ("libgtest", "libgmock", "libbenchmark", "libboost", "libpng")
 
 
 def output(command, **kwargs):
