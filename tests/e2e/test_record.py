@@ -133,7 +133,11 @@ class RecordTest(unittest.TestCase):
                 frames = recordings.read(path)
                 numbers = self.assertFramesArePages(frames, ending)
                 self.assertTimedLikeTheRun(frames, numbers, seen, exited, ending)
-                if ending == ".gif":
+                if ending == ".png":
+                    chunks = dict(recordings.apng_chunks(path))
+                    self.assertEqual(chunks["pHYs"][:8], bytes([0, 0, 0, 6, 0, 0, 0, 5]),
+                                     "pHYs should say 6 pixels a unit across, 5 down")
+                elif ending == ".gif":
                     self.assertTrue(recordings.gif_loops(path), "the GIF does not loop")
                     self.assertGreaterEqual(min(d for _, _, d in frames), 0.02,
                                             "a delay browsers would slow to 0.1 s")
@@ -179,9 +183,9 @@ class RecordTest(unittest.TestCase):
             self.skipTest("mounting a small tmpfs needs root")
         for ending in FORMATS:
             with self.subTest(ending):
-                # Room for a second of GIF; video comes faster.
+                # Room for a second or so of APNG or GIF; video comes faster.
                 disk = self.folder()
-                size = "64k" if ending == ".gif" else "1m"
+                size = "64k" if ending in (".png", ".gif") else "1m"
                 subprocess.run(["mount", "-t", "tmpfs", "-o", f"size={size}", "tmpfs", disk],
                                check=True)
                 self.addCleanup(subprocess.run, ["umount", "-l", disk], check=False)
