@@ -19,12 +19,17 @@ packages=(
   build-essential cmake pkg-config
   zlib1g-dev libsdl2-dev libx11-dev libboost-dev libncurses-dev
 )
+# FFmpeg's libraries for recording video (.webm, .mkv, .mp4); without them the build records
+# APNG and GIF only.
+packages+=(libavformat-dev libavcodec-dev libavutil-dev)
 if [[ -n "${1:-}" ]]; then
   # GoogleTest, Google Benchmark, clang with libFuzzer, clang-format.
   packages+=(libgtest-dev libbenchmark-dev clang libclang-rt-14-dev clang-format)
   # The end-to-end tests: a real X server, real key events, a real terminal, and a window
   # manager for full screen.
   packages+=(xvfb xdotool x11-utils imagemagick tmux openbox)
+  # Recordings read back by FFmpeg's own tools; the screensaver run by xscreensaver.
+  packages+=(ffmpeg xscreensaver)
 fi
 if [[ "${1:-}" == "--test" ]]; then
   # The desktop entry's and the metainfo's validators, and the package's (lintian).
