@@ -1,29 +1,65 @@
-// Pictures saved into a real folder: the names they get, what they hold, and
-// what is left when saving fails or the program dies while it saves.
+// F12's picture on a real file system: the page's own colours with the 4:3 screen's pixel
+// shape, the names it takes, a write that fails reported with the system's reason and leaving
+// no file, and no picture's name left on half a picture when the program dies while it saves.
 
 #include "native/screenshot.h"
 
-#include <dirent.h>
+#include <gtest/gtest.h>
+#include <stdlib.h>
 #include <sys/resource.h>
-#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <gtest/gtest.h>
-
 #include <csignal>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <set>
 #include <string>
 
+#include "file_size_limit.h"
 #include "png/png_pages.h"
+#include "png/png_reader.h"
 
 namespace rays::test {
 namespace {
 
-namespace fs = std::filesystem;
+class PicturesFolder : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char name[] = "/tmp/rays-screenshot-XXXXXX";
+        ASSERT_NE(::mkdtemp(name), nullptr);
+        folder_ = name;
+        const char* old = std::getenv("XDG_PICTURES_DIR");
+        if (old) saved_ = old;
+        ::setenv("XDG_PICTURES_DIR", name, 1);
+    }
+    void TearDown() override {
+        if (saved_) {
+            ::setenv("XDG_PICTURES_DIR", saved_->c_str(), 1);
+        } else {
+            ::unsetenv("XDG_PICTURES_DIR");
+        }
+        std::filesystem::remove_all(folder_);
+    }
+
+    std::string at(const std::string& name) const { return (folder_ / name).string(); }
+
+    std::set<std::string> names() const {
+        std::set<std::string> found;
+        for (const auto& entry : std::filesystem::directory_iterator(folder_))
+            found.insert(entry.path().filename().string());
+        return found;
+    }
+
+    std::filesystem::path folder_;
+    std::optional<std::string> saved_;
+};
+
+Page testPage() {
+    Page page{};
+    for (std::size_t i = 0; i < page.size(); ++i) page[i] = static_cast<std::uint8_t>(i * 7 % 16);
+    return page;
+}
 
 std::tm stamp() {
     std::tm t{};
@@ -49,36 +85,37 @@ Page noisyPage() {
     return page;
 }
 
-class ScreenshotFolder : public ::testing::Test {
-protected:
-    void SetUp() override {
-        char name[] = "/tmp/rays-screenshot-test-XXXXXX";
-        ASSERT_NE(::mkdtemp(name), nullptr);
-        folder_ = name;
+TEST_F(PicturesFolder, ThePageIsSavedWithTheScreensPixelShape) {
+    const ScreenshotResult result = saveScreenshot(testPage());
+    ASSERT_TRUE(result.saved) << result.text;
+    std::string error;
+    const auto image = readPngFile(result.text, &error);
+    ASSERT_TRUE(image) << error;
+    ASSERT_TRUE(image->pixelsPerUnit);
+    EXPECT_EQ(*image->pixelsPerUnit, (std::array<std::uint32_t, 2>{6, 5}))
+        << "pHYs: 6 pixels a unit across, 5 down, for pixels 1.2 times as tall as wide";
+    const auto page = pageOf(*image, &error);
+    ASSERT_TRUE(page) << error;
+    EXPECT_TRUE(*page == testPage());
+}
+
+TEST_F(PicturesFolder, AFailedWriteGivesTheReasonAndLeavesNoFile) {
+    ScreenshotResult result;
+    {
+        FileSizeLimit limit(100);
+        ASSERT_TRUE(limit.ok());
+        result = saveScreenshot(testPage());
     }
-    void TearDown() override { fs::remove_all(folder_); }
+    EXPECT_FALSE(result.saved);
+    const std::string start = "cannot save a picture as " + folder_.string() + "/rays-";
+    EXPECT_EQ(result.text.substr(0, start.size()), start) << result.text;
+    const std::string end = ".png: File too large";
+    ASSERT_GE(result.text.size(), end.size());
+    EXPECT_EQ(result.text.substr(result.text.size() - end.size()), end) << result.text;
+    EXPECT_TRUE(std::filesystem::is_empty(folder_)) << "the half-written picture is left";
+}
 
-    std::string at(const std::string& name) const { return folder_ + "/" + name; }
-
-    std::set<std::string> names() const {
-        std::set<std::string> found;
-        for (const auto& entry : fs::directory_iterator(folder_))
-            found.insert(entry.path().filename().string());
-        return found;
-    }
-
-    void assertHolds(const std::string& path, const Page& page) const {
-        std::string error;
-        const auto read = readPagePng(path, &error);
-        ASSERT_TRUE(read) << path << ": " << error;
-        EXPECT_TRUE(*read == page) << path << " holds another page";
-    }
-
-    std::string folder_;
-    const Page page_ = noisyPage();
-};
-
-TEST_F(ScreenshotFolder, EachPictureGetsTheFirstFreeNameAndNothingIsReplaced) {
+TEST_F(PicturesFolder, EachPictureGetsTheFirstFreeNameAndNothingIsReplaced) {
     // What holds names of this second before F12 is pressed; the picture
     // must take the first name that is free and leave the others as they
     // were (the files empty, the link dangling, its target never made).
@@ -95,25 +132,28 @@ TEST_F(ScreenshotFolder, EachPictureGetsTheFirstFreeNameAndNothingIsReplaced) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        fs::remove_all(folder_);
-        fs::create_directory(folder_);
+        std::filesystem::remove_all(folder_);
+        std::filesystem::create_directory(folder_);
         for (int n = 1; n <= c.filesBefore; ++n) std::ofstream(at(named(n)));
-        const std::string target = folder_ + "-outside.png";
-        if (c.linkFirst) fs::create_symlink(target, at(named(c.filesBefore + 1)));
+        const std::string target = folder_.string() + "-outside.png";
+        if (c.linkFirst) std::filesystem::create_symlink(target, at(named(c.filesBefore + 1)));
 
-        const ScreenshotResult result = saveScreenshot(page_, folder_, stamp());
+        const ScreenshotResult result = saveScreenshot(noisyPage(), folder_, stamp());
         ASSERT_TRUE(result.saved) << result.text;
         EXPECT_EQ(result.text, at(named(c.expected)));
-        assertHolds(result.text, page_);
+        std::string error;
+        const auto saved = readPagePng(result.text, &error);
+        ASSERT_TRUE(saved) << error;
+        EXPECT_TRUE(*saved == noisyPage());
         for (int n = 1; n <= c.filesBefore; ++n)
-            EXPECT_EQ(fs::file_size(at(named(n))), 0u) << named(n) << " was replaced";
-        EXPECT_FALSE(fs::exists(target)) << "the symlink was followed";
+            EXPECT_EQ(std::filesystem::file_size(at(named(n))), 0u) << named(n) << " was replaced";
+        EXPECT_FALSE(std::filesystem::exists(target)) << "the symlink was followed";
         const std::size_t before = static_cast<std::size_t>(c.filesBefore + (c.linkFirst ? 1 : 0));
         EXPECT_EQ(names().size(), before + 1) << "something beside the picture was left";
     }
 }
 
-TEST_F(ScreenshotFolder, AFolderThatRefusesIsTheReasonAndLeavesNothing) {
+TEST_F(PicturesFolder, AFolderThatRefusesIsTheReasonAndLeavesNothing) {
     const std::string file = at("file.txt");
     std::ofstream(file).put('x');
     struct Case {
@@ -126,7 +166,7 @@ TEST_F(ScreenshotFolder, AFolderThatRefusesIsTheReasonAndLeavesNothing) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        const ScreenshotResult result = saveScreenshot(page_, c.directory, stamp());
+        const ScreenshotResult result = saveScreenshot(testPage(), c.directory, stamp());
         EXPECT_FALSE(result.saved);
         EXPECT_EQ(result.text,
                   "cannot save a picture as " + c.directory + "/" + named(1) + ": " + c.reason);
@@ -134,7 +174,7 @@ TEST_F(ScreenshotFolder, AFolderThatRefusesIsTheReasonAndLeavesNothing) {
     EXPECT_EQ(names(), std::set<std::string>{"file.txt"});
 }
 
-TEST_F(ScreenshotFolder, KilledWhileSavingLeavesNoPictureName) {
+TEST_F(PicturesFolder, KilledWhileSavingLeavesNoPictureName) {
     // The child is killed in the middle of writing the file: the kernel ends
     // a process with SIGXFSZ when a write crosses its file size limit.
     const pid_t child = ::fork();
@@ -143,7 +183,7 @@ TEST_F(ScreenshotFolder, KilledWhileSavingLeavesNoPictureName) {
         const rlimit limit{1000, 1000};
         ::setrlimit(RLIMIT_FSIZE, &limit);
         std::signal(SIGXFSZ, SIG_DFL);
-        saveScreenshot(page_, folder_, stamp());
+        saveScreenshot(noisyPage(), folder_, stamp());
         ::_exit(0);
     }
     int status = 0;

@@ -8,7 +8,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
-#include <memory>
 
 #include "frontend/screenshot_name.h"
 #include "png/png_pages.h"
@@ -16,6 +15,15 @@
 namespace rays {
 
 namespace {
+
+std::tm localNow() {
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    return local;
+}
+
+std::string picturesDirectory() { return screenshotDirectory(std::getenv("XDG_PICTURES_DIR")); }
 
 ScreenshotResult failure(const std::string& path, int error) {
     return {false, "cannot save a picture as " + path + ": " + std::strerror(error)};
@@ -63,11 +71,21 @@ struct MemoryFile {
 
 }  // namespace
 
+NewPictureFile createPictureFile() {
+    const std::string directory = picturesDirectory();
+    const std::tm local = localNow();
+    // Names are counted on past every one that is taken.
+    for (int attempt = 1;; ++attempt) {
+        std::string path = directory + "/" + screenshotFileName(local, attempt);
+        const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+        if (fd < 0 && errno == EEXIST) continue;
+        if (fd < 0) return {-1, path, std::strerror(errno)};
+        return {fd, std::move(path), {}};
+    }
+}
+
 ScreenshotResult saveScreenshot(const Page& page) {
-    const std::time_t now = std::time(nullptr);
-    std::tm local{};
-    localtime_r(&now, &local);
-    return saveScreenshot(page, screenshotDirectory(std::getenv("XDG_PICTURES_DIR")), local);
+    return saveScreenshot(page, picturesDirectory(), localNow());
 }
 
 ScreenshotResult saveScreenshot(const Page& page, const std::string& directory,
@@ -78,9 +96,10 @@ ScreenshotResult saveScreenshot(const Page& page, const std::string& directory,
     MemoryFile png;
     std::FILE* file = ::open_memstream(&png.bytes, &png.size);
     if (!file) return failure(path, errno);
-    auto error = writePagePng(page, file, path, PixelShape::FourThreeScreen);
-    if (std::fclose(file) != 0 && !error) error = std::strerror(errno);
-    if (error) return {false, "cannot save a picture as " + path + ": " + *error};
+    auto reason = writePagePng(page, file, PixelShape::FourThreeScreen);
+    errno = 0;
+    if (std::fclose(file) != 0 && !reason) reason = std::strerror(errno);
+    if (reason) return {false, "cannot save a picture as " + path + ": " + *reason};
 
     // Written whole to a file of its own and only then named: a name holds a
     // whole picture or does not exist, even when the program is killed or
@@ -89,14 +108,14 @@ ScreenshotResult saveScreenshot(const Page& page, const std::string& directory,
     const int fd = openTemporary(directory, temporary);
     if (fd < 0) return failure(path, errno);
     bool written = writeWhole(fd, png.bytes, png.size) && ::fsync(fd) == 0;
-    int reason = errno;
+    int error = errno;
     if (::close(fd) != 0 && written) {
         written = false;
-        reason = errno;
+        error = errno;
     }
     if (!written) {
         ::unlink(temporary.c_str());
-        return failure(path, reason);
+        return failure(path, error);
     }
     // Names are counted on (-2, -3, ...) past every one that is taken, so
     // nothing is ever replaced and a picture is saved whenever one can be.
@@ -104,9 +123,9 @@ ScreenshotResult saveScreenshot(const Page& page, const std::string& directory,
         const std::string name = directory + "/" + screenshotFileName(local, attempt);
         if (placeWithoutReplacing(temporary, name)) return {true, name};
         if (errno != EEXIST) {
-            reason = errno;
+            error = errno;
             ::unlink(temporary.c_str());
-            return failure(name, reason);
+            return failure(name, error);
         }
     }
 }
