@@ -132,7 +132,8 @@ TEST(KittyFrames, EachPageSentOnceThenAFrameSwitchOfAFewBytes) {
     for (int n = 0; n < 6; ++n) {
         frames.show(*pages[static_cast<std::size_t>(n)]);
         const std::string_view frame = frames.nextFrame();
-        EXPECT_EQ(frame, "\x1b_Ga=a,i=31,c=" + std::to_string(n + 1) + ",q=2\x1b\\\x1b[48;2;0;0;0m\x1b[H ");
+        EXPECT_EQ(frame, "\x1b_Ga=a,i=31,c=" + std::to_string(n + 1) +
+                             ",q=2\x1b\\\x1b[48;2;0;0;0m\x1b[H ");
         EXPECT_LE(frame.size(), 64u);
         EXPECT_EQ(frames.nextFrame(), "");
     }

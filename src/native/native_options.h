@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <optional>
+#include <string>
 
 #include "sdl/window_options.h"
 #include "terminal/terminal_replies.h"
@@ -25,6 +26,11 @@ struct NativeOptions {
     // How the picture is drawn inside the terminal; when the command line
     // does not say, RAYS_TERMINAL_GRAPHICS does, else the terminal's answers.
     std::optional<TerminalGraphics> terminalGraphics;
+    // A recording from the first picture to the end; empty for none.
+    std::string recordTo;
+    // The demo for ever, round after round; a stir ends it, unless the
+    // picture is drawn into another program's window (window.host).
+    bool screensaver = false;
 };
 
 }  // namespace rays
