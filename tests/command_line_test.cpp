@@ -247,9 +247,11 @@ TEST(CommandLine, HelpColumnsPutEachDescriptionInColumn25) {
 TEST(CommandLine, HelpTellsEveryOptionAndKeyOfTheTables) {
     const std::string help = usageText();
     for (const CommandLineOption& option : commandLineOptions()) {
-        const std::string label =
-            (option.shortName ? "\n  " : "\n      ") + optionSpelling(option) + " ";
-        EXPECT_NE(help.find(label), std::string::npos) << label;
+        // A label too long for its column has the line to itself.
+        const std::string label = (option.shortName ? "\n  " : "\n      ") + optionSpelling(option);
+        EXPECT_TRUE(help.find(label + " ") != std::string::npos ||
+                    help.find(label + "\n") != std::string::npos)
+            << label;
     }
     for (const KeyHelp& key : helpKeys())
         EXPECT_NE(help.find("\n  " + std::string(key.keys) + " "), std::string::npos) << key.keys;
