@@ -200,6 +200,17 @@ TEST(TerminalPixels, KernelFirstThenTheCellThenTheAreaWorkedBack) {
     }
 }
 
+TEST(InsideMultiplexer, TmuxAndScreenByTermOrTheirVariables) {
+    EXPECT_TRUE(insideMultiplexer("tmux-256color", false, false));
+    EXPECT_TRUE(insideMultiplexer("screen.xterm-256color", false, false));
+    EXPECT_TRUE(insideMultiplexer("xterm-kitty", true, false)) << "kitty, tmux inside it";
+    EXPECT_TRUE(insideMultiplexer("xterm-256color", false, true));
+    EXPECT_FALSE(insideMultiplexer("xterm-kitty", false, false));
+    EXPECT_FALSE(insideMultiplexer("foot", false, false));
+    EXPECT_TRUE(QueriesWithoutKitty.starts_with("\x1b[?2;4;0S") &&
+                QueriesWithoutKitty.ends_with("\x1b[c"));
+}
+
 TEST(ParseTerminalGraphics, TheFourNamesAndNoOther) {
     EXPECT_EQ(parseTerminalGraphics("auto"), TerminalGraphics::Auto);
     EXPECT_EQ(parseTerminalGraphics("kitty"), TerminalGraphics::Kitty);

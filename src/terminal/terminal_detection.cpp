@@ -11,11 +11,12 @@
 
 namespace rays {
 
-TerminalReplies askTerminal(std::string& typed, std::chrono::milliseconds patience) {
+TerminalReplies askTerminal(std::string_view queries, std::string& typed,
+                            std::chrono::milliseconds patience) {
     using Clock = std::chrono::steady_clock;
     TerminalReplyReader reader;
     const auto deadline = Clock::now() + patience;
-    if (writeAll(STDOUT_FILENO, TerminalQueries)) {
+    if (writeAll(STDOUT_FILENO, queries)) {
         while (!reader.answered() && !endSignalReceived()) {
             const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
             if (left.count() <= 0) break;

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <csignal>
+#include <cstdlib>
 
 #include "posix/signals.h"
 #include "posix/write_all.h"
@@ -96,7 +97,10 @@ void TerminalPicture::takeTerminal(TerminalGraphics asked, std::string_view ente
     // it does not understand prints it where the first frame clears it.
     if (keys_) {
         std::string typed;
-        replies_ = askTerminal(typed);
+        const char* term = std::getenv("TERM");
+        const bool multiplexer = insideMultiplexer(term ? term : "", std::getenv("TMUX") != nullptr,
+                                                   std::getenv("STY") != nullptr);
+        replies_ = askTerminal(multiplexer ? QueriesWithoutKitty : TerminalQueries, typed);
         askedAt_ = currentSize();
         keys_->typedEarlier(typed);
     }

@@ -58,6 +58,10 @@ std::optional<TerminalGraphics> parseTerminalGraphics(std::string_view name) {
     return std::nullopt;
 }
 
+bool insideMultiplexer(std::string_view term, bool tmuxSet, bool stySet) {
+    return tmuxSet || stySet || term.starts_with("tmux") || term.starts_with("screen");
+}
+
 void TerminalReplyReader::feed(std::span<const std::uint8_t> bytes) {
     for (std::size_t i = 0; i < bytes.size(); ++i) {
         if (replies_.answered) {

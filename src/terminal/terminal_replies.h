@@ -30,10 +30,18 @@ std::optional<TerminalGraphics> parseTerminalGraphics(std::string_view name);
 // CSI c). Every terminal answers DA1, and answers in order, so what comes
 // before DA1's answer is all the terminal will say; a terminal that knows no
 // other question just ignores them.
-inline constexpr char TerminalQueries[] =
+inline constexpr std::string_view TerminalQueries =
     "\x1b_Gi=31,s=1,v=1,a=q,t=d,f=24;AAAA\x1b\\"
     "\x1b[?2;4;0S\x1b[?2;1S\x1b[16t\x1b[14t\x1b[?u\x1b[c";
-static_assert(std::string_view(TerminalQueries).starts_with(KittyGraphicsQuery));
+static_assert(TerminalQueries.starts_with(KittyGraphicsQuery));
+// The same without kitty's query: tmux takes an APC string for the pane's
+// title, and GNU screen for its status line, and neither passes one on to a
+// terminal beyond it, so inside them the query is not asked.
+inline constexpr std::string_view QueriesWithoutKitty =
+    TerminalQueries.substr(std::string_view(KittyGraphicsQuery).size());
+
+// Inside tmux or GNU screen: TERM names one, or the variable each sets is there.
+bool insideMultiplexer(std::string_view term, bool tmuxSet, bool stySet);
 
 // What the terminal said about itself.
 struct TerminalReplies {
