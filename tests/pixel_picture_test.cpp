@@ -43,6 +43,12 @@ TEST(PlacePixelPicture, LargestFourByThreeAboveTheLastRowCentred) {
          {960, 740},
          {},
          "960x720 at 0,0 cell 0,0 +0+0"},
+        // xterm tells the window's pixels, 4 more than its 137 cells of 8.
+        {"pixels beyond whole cells",
+         {137, 37},
+         {1100, 640},
+         {},
+         "816x612 at 140,0 cell 17,0 +4+0"},
         {"one row of cells holds no picture", {80, 1}, {800, 20}, {}, "none"},
         {"no pixels", {80, 24}, {0, 0}, {}, "none"},
     };

@@ -29,7 +29,9 @@ std::optional<PixelPlacement> placePixelPicture(TerminalSize cells, PixelSize pi
         return std::nullopt;
     PixelPlacement place;
     place.cell = {pixels.width / cells.cols, pixels.height / cells.rows};
-    const int areaWidth = pixels.width;
+    // Whole cells only: pixels beyond them (a window a few pixels wider than
+    // its cells) belong to no cell, and no clear paints them black.
+    const int areaWidth = cells.cols * place.cell.width;
     const int areaHeight = (cells.rows - 1) * place.cell.height;
     int boxWidth = areaWidth, boxHeight = areaHeight;
     if (largest && largest->width > 0 && largest->height > 0) {

@@ -32,8 +32,8 @@ struct PixelPlacement {
     int offsetY() const { return picture.y - row * cell.height; }
 };
 
-// The largest 4:3 picture, in whole pixels, within the terminal's pixel area
-// less its last row of cells (where a cursor left below an image would
+// The largest 4:3 picture, in whole pixels, within the terminal's cells (the
+// pixel area cut to whole cells) less their last row (where a cursor left below an image would
 // scroll the screen), and within `largest` when the terminal has a limit;
 // centred in that area, on black. None when the area holds no cell or no
 // pixel.

@@ -39,9 +39,12 @@ def wait_for(path):
         time.sleep(0.01)
 
 
-def note_size(folder):
-    rows, cols, xpixel, ypixel = struct.unpack(
-        "HHHH", fcntl.ioctl(0, termios.TIOCGWINSZ, b"\0" * 8))
+def note_size(folder, last=[None]):
+    size = fcntl.ioctl(0, termios.TIOCGWINSZ, b"\0" * 8)
+    if size == last[0]:
+        return
+    last[0] = size
+    rows, cols, xpixel, ypixel = struct.unpack("HHHH", size)
     write(folder, "winsize", f"{cols} {rows} {xpixel} {ypixel}")
 
 
@@ -60,9 +63,15 @@ def run(folder, rays, number):
     os.tcsetpgrp(0, pid)
     write(folder, f"pid-{number}", str(pid))
     while True:
+        # SIGWINCH goes to the job in the foreground, not to the shell: the
+        # size is looked at while waiting.
         try:
-            _, status = os.waitpid(pid, os.WUNTRACED)
+            done, status = os.waitpid(pid, os.WUNTRACED | os.WNOHANG)
         except InterruptedError:
+            continue
+        if done == 0:
+            note_size(folder)
+            time.sleep(0.02)
             continue
         if os.WIFSTOPPED(status):
             os.tcsetpgrp(0, os.getpgrp())

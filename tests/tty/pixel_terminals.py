@@ -36,10 +36,10 @@ def fit(width, height):
 
 def placement(cols, rows, xpixel, ypixel, largest=None):
     """Where the program puts the picture: (x, y, width, height) in the text
-    area's pixels, the largest 4:3 within all of it but the last row of
-    cells, centred."""
+    area's pixels, the largest 4:3 within its whole cells but their last
+    row, centred."""
     cell_w, cell_h = xpixel // cols, ypixel // rows
-    area_w, area_h = xpixel, (rows - 1) * cell_h
+    area_w, area_h = cols * cell_w, (rows - 1) * cell_h
     box_w, box_h = area_w, area_h
     if largest:
         box_w, box_h = min(box_w, largest[0]), min(box_h, largest[1])
@@ -65,6 +65,12 @@ class ScaledPages:
                     lines[source] = b"".join(page.rgb[base + 3 * c:base + 3 * c + 3] for c in columns)
                 rows.append(lines[source])
             self.pages[number] = rows
+
+
+def crop(shot, x, y, width, height):
+    rows = [shot.rgb[((y + r) * shot.width + x) * 3:((y + r) * shot.width + x + width) * 3]
+            for r in range(height)]
+    return harness.Picture(width, height, b"".join(rows))
 
 
 def snap_to_palette(tolerance):
@@ -125,6 +131,7 @@ class PixelTerminal:
 
     name = "?"
     tolerance = 0  # per channel, out of 255
+    resizable = True
     largest = None  # the largest sixel the terminal allows, when it has a limit
 
     def __init__(self):
@@ -212,8 +219,9 @@ class PixelTerminal:
         open(os.path.join(self.folder, f"resume-{self.runs}"), "w").close()
 
     def text_area(self):
-        _, _, xpixel, ypixel = self.winsize()
-        return xpixel, ypixel
+        """The pixels of the whole cells."""
+        cols, rows, xpixel, ypixel = self.winsize()
+        return cols * (xpixel // cols), rows * (ypixel // rows)
 
     def picture_place(self):
         cols, rows, xpixel, ypixel = self.winsize()
@@ -259,6 +267,9 @@ class Xterm(PixelTerminal):
         self.screen.xdotool("windowfocus", "--sync", str(self.window))
         self.screen.press(*keys)
 
+    def resize(self, width, height):
+        self.screen.xdotool("windowsize", "--sync", str(self.window), str(width), str(height))
+
 
 class Kitty(PixelTerminal):
     name = "kitty"
@@ -277,11 +288,20 @@ class Kitty(PixelTerminal):
                                               str(self.process.pid)).split()[0])
 
     def capture(self):
-        return self.screen.x.capture(self.window)
+        # kitty centres its cells in the window, the pixels left over split
+        # around them.
+        shot = self.screen.x.capture(self.window)
+        if shot is None:
+            return None
+        _, _, xpixel, ypixel = self.winsize()
+        return crop(shot, (shot.width - xpixel) // 2, (shot.height - ypixel) // 2, xpixel, ypixel)
 
     def press(self, *keys):
         self.screen.xdotool("windowfocus", "--sync", str(self.window))
         self.screen.press(*keys)
+
+    def resize(self, width, height):
+        self.screen.xdotool("windowsize", "--sync", str(self.window), str(width), str(height))
 
 
 class Foot(PixelTerminal):
@@ -291,6 +311,7 @@ class Foot(PixelTerminal):
     name = "foot"
     tools = ("foot", "weston", "weston-screenshooter")
     tolerance = 1
+    resizable = False  # full size in weston's kiosk shell
 
     def start(self):
         runtime = os.path.join(self.folder, "runtime")

@@ -5,11 +5,14 @@ against the pages pixel for pixel, and every way out (Esc, Enter, SIGTERM,
 a hang-up, a crash, a stop and a return) leaving no picture behind and the
 keyboard as it was (Esc is a lone ESC again, not kitty's ESC [ 27 u).
 
-    test_pixel_terminals.py [-v] xterm|kitty|foot|sixel2png|multiplexers
+    test_pixel_terminals.py [-v] xterm|kitty|foot|sixel2png|multiplexers|choice
 
 sixel2png needs no display: the program on a pseudo-terminal that answers
 as a sixel terminal does, its output decoded by libsixel's sixel2png.
 multiplexers: inside tmux, and inside screen, the picture is braille.
+choice: which way is drawn, from the answers of a pseudo-terminal, the
+option and RAYS_TERMINAL_GRAPHICS; no answer at all, braille in half a
+second.
 
 Needs RAYS_BIN and RAYS_SNAPSHOT_BIN (CTest sets them).
 """
@@ -83,6 +86,19 @@ class PixelTerminalTest(unittest.TestCase):
                     self.expect_clean_end(status, name)
                 finally:
                     self.terminal.finish_run(pid)
+
+    def test_resize_fits_the_picture_anew(self):
+        if not self.terminal.resizable:
+            self.skipTest(f"{self.terminal.name}'s window keeps its size here")
+        pid = self.terminal.start_rays()
+        self.addCleanup(self.terminal.finish_run, pid)
+        _, before = self.expect_picture("before the resize")
+        self.terminal.resize(1100, 640)
+        harness.wait_until(lambda: self.terminal.picture_place() != before, 10)
+        _, after = self.expect_picture("after the resize")
+        self.assertNotEqual(after, before, "the picture kept its size")
+        self.terminal.press("Escape")
+        self.expect_clean_end("exit 0", "Esc after the resize")
 
     def test_stop_and_return_redraws_the_picture(self):
         pid = self.terminal.start_rays()
@@ -166,6 +182,107 @@ class Sixel2PngTest(unittest.TestCase):
         self.assertEqual(matched, set(range(1, 7)), "all six pages in twelve frames")
 
 
+def run_on_answering_pty(args=(), answer=b"", env=None, seconds=3.0, size=(100, 40, 1000, 800)):
+    """rays on a pseudo-terminal that answers its questions with `answer`
+    (none: it answers nothing at all); everything it wrote, and when the
+    questions came and the first frame after them."""
+    master, slave = pty.openpty()
+    cols, rows, xpixel, ypixel = size
+    fcntl.ioctl(slave, termios.TIOCSWINSZ, struct.pack("HHHH", rows, cols, xpixel, ypixel))
+    environment = harness.quiet_environment(TERM="xterm-256color", LANG="C.UTF-8")
+    environment.pop("RAYS_TERMINAL_GRAPHICS", None)
+    environment.update(env or {})
+
+    def own_terminal():
+        os.setsid()
+        fcntl.ioctl(0, termios.TIOCSCTTY, 0)
+
+    process = subprocess.Popen([harness.rays_binary(), "--terminal", *args], stdin=slave,
+                               stdout=slave, stderr=subprocess.DEVNULL, env=environment,
+                               preexec_fn=own_terminal)
+    os.close(slave)
+    out = bytearray()
+    asked = first_frame = None
+    deadline = time.monotonic() + seconds
+    try:
+        while time.monotonic() < deadline:
+            if select.select([master], [], [], 0.01)[0]:
+                try:
+                    out += os.read(master, 1 << 20)
+                except OSError:
+                    break  # the program has ended
+            if asked is None and b"\x1b[c" in out:
+                asked = time.monotonic()
+                if answer:
+                    os.write(master, answer)
+            if asked is not None and first_frame is None and \
+                    re.search(rb"\x1b\[\?2026h|\x1b_Ga=T", out[out.find(b"\x1b[c"):]):
+                first_frame = time.monotonic()
+        if process.poll() is None:
+            os.write(master, b"\r")
+        process.wait(10)
+    finally:
+        if process.poll() is None:
+            process.kill()
+            process.wait(5)
+        os.close(master)
+    return bytes(out), asked, first_frame
+
+
+def drawn_with(out):
+    if b"\x1b_Ga=T" in out:
+        return "kitty"
+    if b"\x1bP9;1q" in out:
+        return "sixel"
+    if "\u2800".encode()[:2] in out:
+        return "braille"
+    return "nothing"
+
+
+class ChoiceTest(unittest.TestCase):
+    """Which way the picture is drawn, from the terminal's answers, the
+    option and the environment."""
+
+    SIXEL = b"\x1b[?2;0;2000;2000S\x1b[?62;4;22c"
+    KITTY = b"\x1b_Gi=31;OK\x1b\\\x1b[?0u\x1b[?62;22c"
+    SMALL_SIXEL = b"\x1b[?2;0;300;200S\x1b[?62;4;22c"
+
+    def test_answers_option_and_environment(self):
+        cases = [
+            ("kitty answers OK", (), self.KITTY, {}, "kitty"),
+            ("DA1 holds 4", (), self.SIXEL, {}, "sixel"),
+            ("a sixel too small for the page", (), self.SMALL_SIXEL, {}, "braille"),
+            ("a plain DA1", (), b"\x1b[?62;22c", {}, "braille"),
+            ("the environment chooses", (), self.SIXEL, {"RAYS_TERMINAL_GRAPHICS": "braille"},
+             "braille"),
+            ("the option beats the environment", ("--terminal-graphics=sixel",), self.KITTY,
+             {"RAYS_TERMINAL_GRAPHICS": "braille"}, "sixel"),
+            ("kitty by name in a sixel terminal", ("--terminal-graphics=kitty",), self.SIXEL, {},
+             "kitty"),
+            ("a wrong name in the environment is auto", (), self.KITTY,
+             {"RAYS_TERMINAL_GRAPHICS": "pixels"}, "kitty"),
+        ]
+        for name, args, answer, env, expected in cases:
+            with self.subTest(name):
+                out, _, _ = run_on_answering_pty(args, answer, env, seconds=2.0)
+                self.assertEqual(drawn_with(out), expected)
+
+    def test_no_answer_is_braille_within_half_a_second(self):
+        out, asked, first = run_on_answering_pty(answer=b"", seconds=2.5)
+        self.assertIsNotNone(asked, "no questions asked")
+        self.assertEqual(drawn_with(out), "braille")
+        self.assertIsNotNone(first, "no frame after the questions")
+        self.assertLess(first - asked, 0.6, "waited too long for answers that never came")
+
+    def test_keys_typed_while_it_asks_arrive(self):
+        # Enter typed before the answers, in the same read: the drawing stops
+        # and the animation starts, and Esc then ends the program.
+        started = time.monotonic()
+        out, _, _ = run_on_answering_pty(answer=b"\r" + self.SIXEL + b"\x1b[27u", seconds=5)
+        self.assertIn(b"\x1b[?1049l", out, "the program did not end")
+        self.assertLess(time.monotonic() - started, 4, "Enter and Esc were lost")
+
+
 class MultiplexerTest(unittest.TestCase):
     """tmux and screen answer for the terminal outside them and say nothing
     of sixel or kitty's graphics (and pass neither on): the picture inside
@@ -208,6 +325,8 @@ def main():
         suite = unittest.defaultTestLoader.loadTestsFromTestCase(Sixel2PngTest)
     elif name == "multiplexers":
         suite = unittest.defaultTestLoader.loadTestsFromTestCase(MultiplexerTest)
+    elif name == "choice":
+        suite = unittest.defaultTestLoader.loadTestsFromTestCase(ChoiceTest)
     else:
         TERMINAL = pt.TERMINALS[name]
         suite = unittest.defaultTestLoader.loadTestsFromTestCase(PixelTerminalTest)
