@@ -406,9 +406,11 @@ def window_scenarios(rays, baseline, screen, proxy, keys, seconds):
     return rows
 
 
-def terminal_scenarios(rays, baseline, seconds):
+def terminal_scenarios(rays, baseline, seconds, before=None):
     rows = []
-    for name, argv in (("rays", [rays]), ("baseline", [baseline, "terminal", str(START_PERIOD_US)]),
+    earlier = (("before", [before]),) if before else ()
+    for name, argv in (("rays", [rays]), *earlier,
+                       ("baseline", [baseline, "terminal", str(START_PERIOD_US)]),
                        ("premade", [baseline, "braille", str(START_PERIOD_US)])):
         run = Run(argv, size=TERMINAL)
         time.sleep(1.0)
@@ -418,11 +420,12 @@ def terminal_scenarios(rays, baseline, seconds):
         rows.append((name, "terminal start speed: CPU % of a core", f"{cpu:.2f}"))
         rows.append((name, "terminal: SIGTERM to exit, ms (status)", f"{latency:.1f} ({status})"))
 
-    for name, argv in (("rays", [rays]), ("baseline", [baseline, "terminal", str(REFRESH_US)]),
+    for name, argv in (("rays", [rays]), *earlier,
+                       ("baseline", [baseline, "terminal", str(REFRESH_US)]),
                        ("premade", [baseline, "braille", str(REFRESH_US)])):
         run = Run(argv, size=TERMINAL)
         time.sleep(1.0)
-        if name == "rays":
+        if name in ("rays", "before"):
             for _ in range(5):
                 run.type(RIGHT)
                 time.sleep(0.1)
@@ -676,7 +679,7 @@ def main():
 
     if args.terminal_only:
         print(f"rays {rays}\nbaseline {baseline}\n{os.cpu_count()} cores, {args.seconds:.0f} s each")
-        rows = terminal_scenarios(rays, baseline, args.seconds)
+        rows = terminal_scenarios(rays, baseline, args.seconds, args.before)
         rows += pixel_scenarios(rays, baseline, build, args.seconds)
         if args.real_terminals:
             os.environ.setdefault("RAYS_SNAPSHOT_BIN", str(build / "tools" / "rays-snapshot"))
@@ -693,7 +696,7 @@ def main():
           f"terminal {TERMINAL[0]}x{TERMINAL[1]}, {os.cpu_count()} cores, {args.seconds:.0f} s each")
     try:
         rows = window_scenarios(rays, baseline, screen, proxy, keys, args.seconds)
-        rows += terminal_scenarios(rays, baseline, args.seconds)
+        rows += terminal_scenarios(rays, baseline, args.seconds, args.before)
         rows += pixel_scenarios(rays, baseline, build, args.seconds)
         if args.real_terminals:
             os.environ.setdefault("RAYS_SNAPSHOT_BIN", str(build / "tools" / "rays-snapshot"))
