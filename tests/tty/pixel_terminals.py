@@ -140,7 +140,11 @@ class PixelTerminal:
         self.runs = 0
         self.processes = []
         self.screen = harness.VirtualScreen()
-        self.start()
+        try:
+            self.start()
+        except BaseException:
+            self.close()  # what was started so far, weston above all
+            raise
 
     def close(self):
         for process in reversed(self.processes):

@@ -307,8 +307,16 @@ class MultiplexerTest(unittest.TestCase):
 
     def test_braille_inside_tmux_and_screen(self):
         rays = harness.rays_binary()
+        # screen detaches when its terminal goes, and would live on: told
+        # not to, it ends with the tmux server.
+        with tempfile.NamedTemporaryFile("w", suffix=".screenrc") as screenrc:
+            screenrc.write("autodetach off\n")
+            screenrc.flush()
+            self.check_multiplexers(rays, screenrc.name)
+
+    def check_multiplexers(self, rays, screenrc):
         for name, command in (("tmux", f"{rays} --terminal"),
-                              ("screen", f"screen -U {rays} --terminal")):
+                              ("screen", f"screen -U -c {screenrc} {rays} --terminal")):
             with self.subTest(name):
                 self.assertGreater(self.braille_cells_in(command), 500,
                                    f"inside {name}: no braille picture")
