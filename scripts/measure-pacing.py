@@ -4,7 +4,8 @@ beside baseline-presenter (the six pages shown the cheapest way). A report,
 not a test.
 
     scripts/measure-pacing.py [--build DIR] [--rays BIN] [--bench-build DIR2]
-                              [--seconds S]
+                              [--seconds S] [--terminal-only] [--real-terminals]
+                              [--before OLD_RAYS] [--trials N]
 
 Needs Xvfb, xdotool and, for the page copy row, perf and root
 (scripts/install-deps.sh --measure). --build is the build directory of this
@@ -32,7 +33,16 @@ pace, and reports them side by side:
     perf;
   - the drawing phase on the platform (platform_bench's
     BM_drawFigureSetOnThePlatform in the window) beside the core alone
-    (core_bench's BM_drawFigureSet).
+    (core_bench's BM_drawFigureSet);
+  - the terminal's pixels on a pseudo-terminal that answers as a sixel or a
+    kitty terminal: CPU at the start speed beside baseline-presenter's
+    writer of frames made beforehand ("premade", also beside braille), bytes
+    per refresh, and the sixels beside sixel-cheapest's;
+  - with --real-terminals (scripts/install-deps.sh --test), in kitty, xterm
+    -ti vt340 and foot: the picture's place and exactness, frames written
+    per second at the start speed, and Esc and Enter to the end, beside
+    --before, the program before a change, when given.
+--terminal-only leaves out the window's scenarios.
 """
 
 import argparse
