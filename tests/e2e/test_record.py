@@ -143,7 +143,7 @@ class RecordTest(unittest.TestCase):
                                             "a delay browsers would slow to 0.1 s")
                 else:
                     stream = recordings.probe(path)["streams"][0]
-                    self.assertEqual(stream["codec_name"], "vp9")
+                    self.assertEqual(stream["codec_name"], "av1")
                     self.assertEqual(stream["pix_fmt"], "gbrp")
                     width, height = map(int, stream["display_aspect_ratio"].split(":"))
                     self.assertAlmostEqual(width / height, 4 / 3, delta=0.005, msg=ending)
@@ -183,9 +183,11 @@ class RecordTest(unittest.TestCase):
             self.skipTest("mounting a small tmpfs needs root")
         for ending in FORMATS:
             with self.subTest(ending):
-                # Room for a second or so of APNG or GIF; video comes faster.
+                # Room for a second or so of APNG or GIF, and for the video's
+                # first frames: its first second takes some 80 kB (each of
+                # the six pages coded once), then some 30 bytes a frame.
                 disk = self.folder()
-                size = "64k" if ending in (".png", ".gif") else "1m"
+                size = "64k" if ending in (".png", ".gif") else "80k"
                 subprocess.run(["mount", "-t", "tmpfs", "-o", f"size={size}", "tmpfs", disk],
                                check=True)
                 self.addCleanup(subprocess.run, ["umount", "-l", disk], check=False)
