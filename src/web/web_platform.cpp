@@ -34,15 +34,20 @@ constexpr std::chrono::milliseconds EndedLook{50};
 }  // namespace
 
 namespace {
-FrontEnd::Options webOptions(bool screensaver) {
+FrontEnd::Options webOptions(bool screensaver,
+                             std::optional<std::chrono::milliseconds> screensaverRound) {
     FrontEnd::Options options;
     if (screensaver) options.screensaver = FrontEnd::Screensaver::EndedByAStir;
+    if (screensaverRound) options.screensaverRound = *screensaverRound;
     return options;
 }
 }  // namespace
 
-WebPlatform::WebPlatform(WaitStrategy strategy, bool screensaver)
-    : FrontEnd(webOptions(screensaver)), strategy_(strategy), lastYield_(Clock::now()) {
+WebPlatform::WebPlatform(WaitStrategy strategy, bool screensaver,
+                         std::optional<std::chrono::milliseconds> screensaverRound)
+    : FrontEnd(webOptions(screensaver, screensaverRound)),
+      strategy_(strategy),
+      lastYield_(Clock::now()) {
     emscripten_set_keydown_callback(EMSCRIPTEN_EVENT_TARGET_DOCUMENT, this, EM_FALSE, onKeyDown);
     emscripten_set_click_callback(EMSCRIPTEN_EVENT_TARGET_DOCUMENT, this, EM_FALSE, onClick);
     if (screensaver)
