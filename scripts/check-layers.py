@@ -49,7 +49,7 @@ ALLOWED = {
     "sdl": {"seam", "picture", "posix", "x11", "icon"},
     "native": {"seam", "picture", "frontend", "png", "posix", "terminal", "terminal-codec",
                "sdl"},
-    "main": {"seam", "app", "native"} | CORE,
+    "main": {"seam", "app", "frontend", "native"} | CORE,
     "web": {"seam", "app", "picture", "frontend"} | CORE,
     "tools": None,
     "tests": None,

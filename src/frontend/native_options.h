@@ -2,7 +2,7 @@
 
 #include <chrono>
 
-#include "sdl/window_options.h"
+#include "picture/window_options.h"
 
 namespace rays {
 

@@ -5,7 +5,7 @@
 #include <string_view>
 #include <variant>
 
-#include "native/native_options.h"
+#include "frontend/native_options.h"
 
 namespace rays {
 
@@ -26,9 +26,18 @@ struct UsageError {
 // state, which it resets, so it may be called again.
 std::variant<CommandLine, UsageError> parseCommandLine(std::span<char* const> arguments);
 
+// What --help says that differs between the platforms: where F12's pictures
+// go, and the exit status of an end asked from outside the demo.
+struct HelpNotes {
+    std::string_view picturesFolder;
+    std::string_view endedFromOutside;
+};
+inline constexpr HelpNotes LinuxHelp{"$XDG_PICTURES_DIR or the current directory",
+                                     "128 + N after signal N"};
+
 // The text of --help and of --version, each ending in a line break. The
 // version names the arithmetic the build works the picture out with.
-std::string usageText();
+std::string usageText(const HelpNotes& notes = LinuxHelp);
 std::string versionText(std::string_view arithmetic);
 
 // Exit statuses of the command line's own outcomes, beside the demo's.

@@ -1,4 +1,4 @@
-#include "native/command_line.h"
+#include "frontend/command_line.h"
 
 #include <getopt.h>
 
@@ -70,7 +70,12 @@ std::variant<CommandLine, UsageError> parseCommandLine(std::span<char* const> ar
                                       "': give whole milliseconds from 0 to " +
                                       std::to_string(LongestDrawDelayMs)};
                 break;
-            case ':': return UsageError{"option '" + given + "' requires an argument"};
+            case ':':
+                // BSD's getopt_long (mingw-w64's) reports an argument given to
+                // an option that takes none here too; glibc's as an unknown one.
+                if (given.find('=') == std::string::npos)
+                    return UsageError{"option '" + given + "' requires an argument"};
+                [[fallthrough]];
             default:
                 if (optopt >= Window)
                     return UsageError{"option '" + given.substr(0, given.find('=')) +
@@ -92,7 +97,7 @@ std::variant<CommandLine, UsageError> parseCommandLine(std::span<char* const> ar
     return line;
 }
 
-std::string usageText() {
+std::string usageText(const HelpNotes& notes) {
     return "Usage: rays [OPTION]...\n"
            "Draw four wave rays bar by bar, then animate them, in a window or, with no\n"
            "graphical display, inside the terminal.\n"
@@ -107,11 +112,13 @@ std::string usageText() {
            "\n"
            "Keys: Esc or Enter ends the demo; Left and Right change its speed;\n"
            "Enter while the rays are drawn starts the animation at once.\n"
-           "F12 saves the picture on view as rays-YYYYMMDD-HHMMSS.png in\n"
-           "$XDG_PICTURES_DIR or the current directory.\n"
+           "F12 saves the picture on view as rays-YYYYMMDD-HHMMSS.png in\n" +
+           std::string(notes.picturesFolder) +
+           ".\n"
            "\n"
            "Exit status: 0 when the demo was ended, 1 after a run-time error,\n"
-           "2 for a wrong command line, 128 + N after signal N.\n";
+           "2 for a wrong command line, " +
+           std::string(notes.endedFromOutside) + ".\n";
 }
 
 // The arithmetic is named too: a report from a user then says which of the
