@@ -49,6 +49,8 @@ ALLOWED = {
     "sdl": {"seam", "picture", "posix", "x11", "icon"},
     "native": {"seam", "picture", "frontend", "png", "posix", "terminal", "terminal-codec",
                "sdl"},
+    # The platform of a Windows machine, its entry included.
+    "windows": {"seam", "picture", "frontend", "png", "icon"} | CORE,
     "main": {"seam", "app", "frontend", "native"} | CORE,
     "web": {"seam", "app", "picture", "frontend"} | CORE,
     "tools": None,
