@@ -35,11 +35,12 @@ ScreenshotResult saveScreenshot(const Page& page) {
             ::unlink(path.c_str());
             return {false, "cannot save a picture as " + path + ": " + std::strerror(errno)};
         }
-        auto error = writePagePng(page, file, path, PixelShape::FourThreeScreen);
-        if (std::fclose(file) != 0 && !error) error = "cannot finish writing " + path;
-        if (error) {
+        auto reason = writePagePng(page, file, PixelShape::FourThreeScreen);
+        errno = 0;
+        if (std::fclose(file) != 0 && !reason) reason = std::strerror(errno);
+        if (reason) {
             ::unlink(path.c_str());
-            return {false, *error};
+            return {false, "cannot save a picture as " + path + ": " + *reason};
         }
         return {true, path};
     }
