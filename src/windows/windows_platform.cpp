@@ -4,6 +4,7 @@
 
 #include "seam/program_end.h"
 #include "windows/console_control.h"
+#include "windows/pictures_folder.h"
 #include "windows/window_picture.h"
 
 namespace rays {
@@ -66,6 +67,10 @@ std::optional<KeyString> WindowsPlatform::scriptedKey() {
     // Keys typed into the window meanwhile are not the program's: the script is.
     if (!script_) return std::nullopt;
     return script_->takeKey([this] { look(); }, [this] { sleepUntil(Clock::now() + ScriptIdle); });
+}
+
+std::optional<ScreenshotResult> WindowsPlatform::saveScreenshot(const Page& page) {
+    return savePictureOfPage(page);
 }
 
 void WindowsPlatform::writeError(std::string_view line) {

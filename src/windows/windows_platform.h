@@ -39,6 +39,7 @@ protected:
     void endIfAsked() override;
     void lookForKeys() override;
     std::optional<KeyString> scriptedKey() override;
+    std::optional<ScreenshotResult> saveScreenshot(const Page& page) override;
     void writeError(std::string_view line) override;
 
 private:
