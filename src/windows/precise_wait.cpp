@@ -3,7 +3,6 @@
 #include <timeapi.h>
 
 #include <algorithm>
-#include <vector>
 
 #ifndef CREATE_WAITABLE_TIMER_HIGH_RESOLUTION
 #define CREATE_WAITABLE_TIMER_HIGH_RESOLUTION 0x00000002
@@ -26,10 +25,36 @@ HANDLE ordinaryTimer() { return CreateWaitableTimerExW(nullptr, nullptr, 0, TIME
 unsigned beginPeriod(unsigned milliseconds) { return timeBeginPeriod(milliseconds); }
 unsigned endPeriod(unsigned milliseconds) { return timeEndPeriod(milliseconds); }
 
-constexpr TimerCalls SystemCalls{highResolutionTimer, ordinaryTimer, beginPeriod, endPeriod};
+using DelayExecution = LONG(NTAPI*)(BOOLEAN alertable, LARGE_INTEGER* interval);
+DelayExecution delayExecution = nullptr;
+
+void sleepPrecisely(std::chrono::nanoseconds duration) {
+    LARGE_INTEGER interval;
+    interval.QuadPart = -std::max<LONGLONG>(1, duration.count() / 100);
+    delayExecution(FALSE, &interval);
+}
+
+// Wine's ntdll tells its version; Windows' has no such export.
+bool underWine() {
+    const HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
+    return ntdll && GetProcAddress(ntdll, "wine_get_version") != nullptr;
+}
+
+TimerCalls systemCalls() {
+    TimerCalls calls{highResolutionTimer, ordinaryTimer, beginPeriod, endPeriod, nullptr};
+    if (underWine()) {
+        delayExecution = reinterpret_cast<DelayExecution>(reinterpret_cast<void*>(
+            GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "NtDelayExecution")));
+        if (delayExecution) calls.sleepPrecisely = sleepPrecisely;
+    }
+    return calls;
+}
 }  // namespace
 
-const TimerCalls& systemTimerCalls() { return SystemCalls; }
+const TimerCalls& systemTimerCalls() {
+    static const TimerCalls calls = systemCalls();
+    return calls;
+}
 
 PreciseWait::PreciseWait(const TimerCalls& calls) : calls_(calls) {
     timer_ = calls_.createHighResolutionTimer();
@@ -48,31 +73,49 @@ PreciseWait::~PreciseWait() {
 }
 
 bool PreciseWait::sleepUntil(Clock::time_point wake, std::span<const HANDLE> alsoWake) {
-    const auto left = std::min<Clock::duration>(wake - Clock::now(), LongestSleep);
-    if (left <= Clock::duration::zero()) return false;
-    std::vector<HANDLE> handles;
-    DWORD timeout = INFINITE;
-    if (timer_) {
-        // Relative, in 100 ns units: negative.
-        LARGE_INTEGER due;
-        due.QuadPart = -std::max<LONGLONG>(
-            1,
-            std::chrono::duration_cast<std::chrono::duration<LONGLONG, std::ratio<1, 10'000'000>>>(
-                left)
-                .count());
-        SetWaitableTimer(timer_, &due, 0, nullptr, nullptr, FALSE);
-        handles.push_back(timer_);
-    } else {
-        timeout = static_cast<DWORD>(std::chrono::ceil<std::chrono::milliseconds>(left).count());
+    const auto start = Clock::now();
+    if (wake <= start) return false;
+    const bool precise = calls_.sleepPrecisely != nullptr;
+    const auto waitEnd = precise ? wake - PreciseStretch : wake;
+    const auto left = std::min<Clock::duration>(waitEnd - start, LongestSleep);
+    if (left > Clock::duration::zero()) {
+        HANDLE handles[MAXIMUM_WAIT_OBJECTS];
+        DWORD count = 0;
+        DWORD timeout = INFINITE;
+        if (precise) {
+            // Whole milliseconds are all this wait can do here, and the
+            // precise sleep does the rest: no timer to set (under Wine each
+            // call is a trip to its server).
+            timeout =
+                static_cast<DWORD>(std::chrono::floor<std::chrono::milliseconds>(left).count());
+        } else if (timer_) {
+            // Relative, in 100 ns units: negative.
+            LARGE_INTEGER due;
+            due.QuadPart = -std::max<LONGLONG>(
+                1, std::chrono::duration_cast<
+                       std::chrono::duration<LONGLONG, std::ratio<1, 10'000'000>>>(left)
+                       .count());
+            SetWaitableTimer(timer_, &due, 0, nullptr, nullptr, FALSE);
+            handles[count++] = timer_;
+        } else {
+            timeout =
+                static_cast<DWORD>(std::chrono::ceil<std::chrono::milliseconds>(left).count());
+        }
+        for (const HANDLE handle : alsoWake)
+            if (count < MAXIMUM_WAIT_OBJECTS - 1) handles[count++] = handle;
+        // MWMO_INPUTAVAILABLE: a message already in the queue wakes it too,
+        // not only one that arrives after the last look.
+        const DWORD result =
+            MsgWaitForMultipleObjectsEx(count, handles, timeout, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
+        const bool timerRang = timer_ && !precise && result == WAIT_OBJECT_0;
+        if (result != WAIT_TIMEOUT && result != WAIT_FAILED && !timerRang) return true;
+        if (left == LongestSleep) return false;
     }
-    handles.insert(handles.end(), alsoWake.begin(), alsoWake.end());
-    // MWMO_INPUTAVAILABLE: a message already in the queue wakes it too, not
-    // only one that arrives after the last look.
-    const DWORD woken =
-        MsgWaitForMultipleObjectsEx(static_cast<DWORD>(handles.size()), handles.data(), timeout,
-                                    QS_ALLINPUT, MWMO_INPUTAVAILABLE);
-    if (woken == WAIT_TIMEOUT || woken == WAIT_FAILED) return false;
-    return !(timer_ && woken == WAIT_OBJECT_0);
+    if (precise) {
+        const auto rest = wake - Clock::now();
+        if (rest > Clock::duration::zero()) calls_.sleepPrecisely(rest);
+    }
+    return false;
 }
 
 }  // namespace rays

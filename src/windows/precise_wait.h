@@ -18,6 +18,11 @@ struct TimerCalls {
     // default, down to the given milliseconds for as long as it is asked.
     unsigned (*beginPeriod)(unsigned milliseconds);
     unsigned (*endPeriod)(unsigned milliseconds);
+    // A sleep to the tenth of a millisecond that wakes for nothing else, where
+    // the waits on a timer round to whole milliseconds (Wine, whose server
+    // keeps their time so: a 23.4 ms wait ends 0.2 to 1.1 ms late, its
+    // NtDelayExecution 0.1 ms late); null elsewhere.
+    void (*sleepPrecisely)(std::chrono::nanoseconds duration);
 };
 const TimerCalls& systemTimerCalls();
 
@@ -27,10 +32,17 @@ const TimerCalls& systemTimerCalls();
 // a millisecond without changing the tick; where there is none, the tick is
 // set to 1 ms while the program runs (timeBeginPeriod(1)) and an ordinary
 // timer rounds to that.
+//
+// Where waits on a timer round to whole milliseconds, every frame would come
+// half a millisecond late on average: there the wait for messages ends a
+// little before the moment, and a precise sleep takes the rest. A message
+// that comes in that last stretch waits for the next look, a frame at most.
 class PreciseWait {
 public:
     using Clock = std::chrono::steady_clock;
     enum class Kind { HighResolutionTimer, TimerAtOneMillisecondTick, TimeoutAtOneMillisecondTick };
+    // How much of a sleep the precise sleep takes, where there is one.
+    static constexpr std::chrono::microseconds PreciseStretch{1500};
 
     explicit PreciseWait(const TimerCalls& calls = systemTimerCalls());
     ~PreciseWait();

@@ -14,6 +14,8 @@ using namespace std::chrono_literals;
 using Clock = PreciseWait::Clock;
 
 struct Record {
+    int preciseSleeps = 0;
+    std::chrono::nanoseconds longestPreciseSleep{0};
     int periodsBegun = 0;
     int periodsEnded = 0;
     unsigned lastPeriod = 0;
@@ -36,6 +38,22 @@ constexpr TimerCalls StandIns{
         ++record.periodsEnded;
         record.lastPeriod = ms;
         return 0u;
+    },
+    nullptr,
+};
+
+// Where timer waits round to whole milliseconds (Wine): a sleep to the tenth
+// of one takes the last stretch.
+constexpr TimerCalls RoundingStandIns{
+    StandIns.createHighResolutionTimer,
+    StandIns.createTimer,
+    StandIns.beginPeriod,
+    StandIns.endPeriod,
+    [](std::chrono::nanoseconds duration) {
+        ++record.preciseSleeps;
+        record.longestPreciseSleep = std::max(record.longestPreciseSleep, duration);
+        const auto until = Clock::now() + duration;
+        while (Clock::now() < until) SwitchToThread();
     },
 };
 
@@ -75,6 +93,23 @@ TEST(PreciseWait, TakesAHighResolutionTimerElseSetsTheTickToOneMillisecond) {
             EXPECT_EQ(record.lastPeriod, 1u) << c.name;
         }
     }
+}
+
+TEST(PreciseWait, WhereTimersRoundToMillisecondsAPreciseSleepTakesTheLastStretch) {
+    record = Record{};
+    PreciseWait wait(RoundingStandIns);
+    const auto wake = Clock::now() + 20ms;
+    EXPECT_FALSE(wait.sleepUntil(wake));
+    EXPECT_GE(Clock::now(), wake);
+    EXPECT_EQ(record.preciseSleeps, 1);
+    EXPECT_LE(record.longestPreciseSleep, PreciseWait::PreciseStretch);
+    // A message still wakes it before the stretch, and then no precise sleep.
+    record = Record{};
+    PostThreadMessageW(GetCurrentThreadId(), WM_USER, 0, 0);
+    EXPECT_TRUE(wait.sleepUntil(Clock::now() + 10s));
+    EXPECT_EQ(record.preciseSleeps, 0);
+    MSG message;
+    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {}
 }
 
 TEST(PreciseWait, TheSystemHereHasAHighResolutionTimer) {
