@@ -26,6 +26,8 @@ HICON programIcon(int metricWidth, int metricHeight) {
 bool registerClass(HINSTANCE instance, WNDPROC procedure) {
     WNDCLASSEXW windowClass{};
     windowClass.cbSize = sizeof windowClass;
+    // A device context of the window's own, kept for every present.
+    windowClass.style = CS_OWNDC;
     windowClass.lpfnWndProc = procedure;
     windowClass.hInstance = instance;
     // A window without an icon is still a window: the system's then.
@@ -94,6 +96,11 @@ bool WindowPicture::create(std::string& why) {
                     : "cannot open a window: no desktop to show it on";
         return false;
     }
+    RECT area;
+    if (GetClientRect(window_, &area)) {
+        clientWidth_ = area.right - area.left;
+        clientHeight_ = area.bottom - area.top;
+    }
     if (const auto interval = refreshInterval()) pacing_.setInterval(*interval);
     if (options_.start == StartMode::FullScreen) toggleFullScreen();
     ShowWindow(window_, SW_SHOW);
@@ -103,6 +110,7 @@ bool WindowPicture::create(std::string& why) {
 
 WindowPicture::~WindowPicture() {
     releaseCanvas();
+    if (window_ && windowDc_) ReleaseDC(window_, windowDc_);
     if (window_) {
         // Whatever messages come while it goes are no longer this object's.
         SetWindowLongPtrW(window_, GWLP_USERDATA, 0);
@@ -138,7 +146,14 @@ LRESULT WindowPicture::handle(UINT message, WPARAM wParam, LPARAM lParam) {
             return 0;
         }
         case WM_SIZE:
-            if (wParam != SIZE_MINIMIZED) pacing_.redrawNow();
+            // Kept here, so that a present and the wait's questions ask the
+            // system nothing (under Wine each question is a trip to its server).
+            minimised_ = wParam == SIZE_MINIMIZED;
+            if (!minimised_) {
+                clientWidth_ = LOWORD(lParam);
+                clientHeight_ = HIWORD(lParam);
+                pacing_.redrawNow();
+            }
             return 0;
         case WM_DISPLAYCHANGE:
             if (const auto interval = refreshInterval()) pacing_.setInterval(*interval);
@@ -239,7 +254,7 @@ void WindowPicture::show(const Page& visible) {
 }
 
 std::optional<WindowPicture::Clock::time_point> WindowPicture::nextDue() const {
-    if (!visible_ || IsIconic(window_)) return std::nullopt;
+    if (!visible_ || minimised_) return std::nullopt;
     return pacing_.nextDue();
 }
 
@@ -257,15 +272,13 @@ void WindowPicture::pump(KeySink& keys) {
     typed_.clear();
     for (const KeyString& key : typed) keys.keyTyped(key);
     if (closed_) throw ProgramEnd{};
-    if (!visible_ || IsIconic(window_)) return;
+    if (!visible_ || minimised_) return;
     if (pacing_.due(Clock::now())) presentNow();
 }
 
 void WindowPicture::presentNow() {
-    const HDC target = GetDC(window_);
-    if (!target) return;
-    present(target);
-    ReleaseDC(window_, target);
+    if (!windowDc_) windowDc_ = GetDC(window_);
+    if (windowDc_) present(windowDc_);
 }
 
 void WindowPicture::present(HDC target) {
@@ -274,13 +287,10 @@ void WindowPicture::present(HDC target) {
     GdiFlush();
     if (visible_) scaler_->draw(*visible_, pixels_, canvasWidth_ * 4);
     BitBlt(target, 0, 0, canvasWidth_, canvasHeight_, canvasDc_, 0, 0, SRCCOPY);
-    GdiFlush();
 }
 
 bool WindowPicture::fitCanvas() {
-    RECT client;
-    if (!GetClientRect(window_, &client)) return false;
-    const int width = client.right - client.left, height = client.bottom - client.top;
+    const int width = clientWidth_, height = clientHeight_;
     if (width <= 0 || height <= 0) return false;
     if (canvas_ && width == canvasWidth_ && height == canvasHeight_) return true;
     releaseCanvas();

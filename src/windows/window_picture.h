@@ -64,6 +64,9 @@ private:
     bool fullScreen_ = false;
     WINDOWPLACEMENT windowed_{};  // where the window was before full screen
     bool closed_ = false;
+    bool minimised_ = false;
+    int clientWidth_ = 0, clientHeight_ = 0;  // from WM_SIZE
+    HDC windowDc_ = nullptr;                  // the window's own (CS_OWNDC)
 
     HDC canvasDc_ = nullptr;
     HBITMAP canvas_ = nullptr;
