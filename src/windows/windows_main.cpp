@@ -21,9 +21,11 @@
 
 namespace {
 
-constexpr rays::HelpNotes WindowsHelp{"the Pictures folder",
-                                      "3221225786 (0xC000013A, as cmd shows it -1073741510)\n"
-                                      "after Ctrl+C, Ctrl+Break or the console closed"};
+constexpr rays::HelpNotes WindowsHelp{
+    "save the picture on view as rays-YYYYMMDD-HHMMSS.png\n"
+    "in the Pictures folder",
+    "3221225786 (0xC000013A;\n"
+    "cmd shows -1073741510) after Ctrl+C, Ctrl+Break or the console closed"};
 
 // The command line as UTF-8, whatever the system's code page: the arguments
 // as Windows hands them to a program that asks for them in UTF-16.
