@@ -53,6 +53,15 @@ if(RAYS_PLATFORM)
   install(FILES ${PROJECT_BINARY_DIR}/doc/copyright ${changelog}
     DESTINATION ${CMAKE_INSTALL_DOCDIR})
 
+  # The screensaver: where Debian's xscreensaver runs its hacks from (it puts the folder first
+  # on the PATH of a hack's command), and its settings' description of the hack.
+  install(CODE "
+    file(MAKE_DIRECTORY \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_LIBEXECDIR}/xscreensaver\")
+    file(CREATE_LINK ../../${RAYS_INSTALL_GAMESDIR}/rays
+      \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_LIBEXECDIR}/xscreensaver/rays\" SYMBOLIC)")
+  install(FILES ${PROJECT_SOURCE_DIR}/data/rays.xscreensaver.xml
+    DESTINATION ${CMAKE_INSTALL_DATADIR}/xscreensaver/config RENAME rays.xml)
+
   install(FILES ${PROJECT_SOURCE_DIR}/data/${RAYS_ICON_NAME}.desktop
     DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
   install(FILES ${PROJECT_SOURCE_DIR}/data/${RAYS_ICON_NAME}.metainfo.xml

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "frontend/recording_names.h"
+
 namespace rays {
 
 struct OptionRequest {
@@ -32,6 +34,16 @@ bool parseMilliseconds(const char* text, std::chrono::milliseconds& delay) {
 }
 
 using Taken = std::optional<std::string>;
+
+// Drawing into another program's window makes the program that window's
+// screensaver.
+void drawInto(NativeOptions& options, HostWindow host, unsigned long id) {
+    if (host == HostWindow::Given || options.window.host == HostWindow::Own) {
+        options.window.host = host;
+        options.window.hostId = id;
+    }
+    options.screensaver = true;
+}
 
 // getopt_long is given each longName.data(): a literal, so it ends in a NUL. A new
 // option is one more entry: its names, its value, its line of --help, and a take
@@ -76,6 +88,33 @@ constexpr CommandLineOption Options[] = {
          return "invalid draw delay '" + std::string(value) +
                 "': give whole milliseconds from 0 to " + std::to_string(LongestDrawDelayMs);
      }},
+    {'\0', "record", "FILE", "record the picture into FILE (.png, .gif, .webm, ...)",
+     [](OptionRequest& request, const char* value) -> Taken {
+         if (!recordingNameAccepted(value))
+             return "cannot record into '" + std::string(value) + "': " + recordingNameAdvice();
+         request.line.options.recordTo = value;
+         return {};
+     }},
+    {'\0', "screensaver", "",
+     "run for ever, drawn again every minute; any key\nor a move of the pointer ends it",
+     [](OptionRequest& request, const char*) -> Taken {
+         request.line.options.screensaver = true;
+         return {};
+     }},
+    {'\0', "window-id", "ID", "as a screensaver, draw into the X11 window ID",
+     [](OptionRequest& request, const char* value) -> Taken {
+         unsigned long id = 0;
+         if (!parseWindowId(value, id))
+             return "invalid window id '" + std::string(value) +
+                    "': give it in decimal or as 0x and hexadecimal digits";
+         drawInto(request.line.options, HostWindow::Given, id);
+         return {};
+     }},
+    {'\0', "root", "", "as a screensaver, draw into the root window\n(or $XSCREENSAVER_WINDOW's)",
+     [](OptionRequest& request, const char*) -> Taken {
+         drawInto(request.line.options, HostWindow::Root, 0);
+         return {};
+     }},
 };
 
 constexpr KeyHelp Keys[] = {
@@ -86,6 +125,7 @@ constexpr KeyHelp Keys[] = {
     {"Left arrow", "slower: the frame delay doubles"},
     {"Right arrow", "faster: the frame delay halves, down to 1 ms"},
     {"F11, Alt+Enter", "full screen and back, in the window"},
+    {"F10", "start or stop a recording, named as F12's pictures"},
     {"F12",
      "save the picture on view as rays-YYYYMMDD-HHMMSS.png\n"
      "in $XDG_PICTURES_DIR or the current directory"},
@@ -108,6 +148,33 @@ const CommandLineOption* optionChosen(int choice) {
 }
 
 }  // namespace
+
+bool parseWindowId(const char* text, unsigned long& id) {
+    // As xscreensaver writes it, 0x and hexadecimal digits, or in decimal.
+    std::string_view digits(text ? text : "");
+    int base = 10;
+    if (digits.starts_with("0x") || digits.starts_with("0X")) {
+        digits.remove_prefix(2);
+        base = 16;
+    }
+    unsigned long value = 0;
+    const auto [end, error] =
+        std::from_chars(digits.data(), digits.data() + digits.size(), value, base);
+    if (digits.empty() || error != std::errc{} || end != digits.data() + digits.size() ||
+        value == 0)
+        return false;
+    id = value;
+    return true;
+}
+
+std::optional<UsageError> takeScreensaverWindow(const char* variable, NativeOptions& options) {
+    if (!variable || !*variable || options.window.host == HostWindow::Given) return std::nullopt;
+    unsigned long id = 0;
+    if (!parseWindowId(variable, id))
+        return UsageError{"XSCREENSAVER_WINDOW is no window id: '" + std::string(variable) + "'"};
+    drawInto(options, HostWindow::Given, id);
+    return std::nullopt;
+}
 
 std::span<const CommandLineOption> commandLineOptions() { return Options; }
 

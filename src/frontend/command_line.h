@@ -68,6 +68,12 @@ std::string helpColumns(std::span<const HelpRow> rows);
 // state, which it resets, so it may be called again.
 std::variant<CommandLine, UsageError> parseCommandLine(std::span<char* const> arguments);
 
+// A window id as xscreensaver gives it (0x and hexadecimal, or decimal).
+bool parseWindowId(const char* text, unsigned long& id);
+// With $XSCREENSAVER_WINDOW set, the program is a screensaver drawing into
+// that window, unless --window-id named one.
+std::optional<UsageError> takeScreensaverWindow(const char* variable, NativeOptions& options);
+
 // What --help says that differs between the platforms: F12's line, where the
 // pictures go (empty: the key table's own), and the exit status of an end asked
 // from outside the demo.

@@ -3,6 +3,7 @@
 #include <emscripten.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <iostream>
 
 #include "web/canvas_picture.h"
@@ -32,19 +33,33 @@ constexpr std::chrono::milliseconds EndedLook{50};
 
 }  // namespace
 
-WebPlatform::WebPlatform(WaitStrategy strategy)
-    : FrontEnd(FrontEnd::Options{}), strategy_(strategy), lastYield_(Clock::now()) {
+namespace {
+FrontEnd::Options webOptions(bool screensaver) {
+    FrontEnd::Options options;
+    if (screensaver) options.screensaver = FrontEnd::Screensaver::EndedByAStir;
+    return options;
+}
+}  // namespace
+
+WebPlatform::WebPlatform(WaitStrategy strategy, bool screensaver)
+    : FrontEnd(webOptions(screensaver)), strategy_(strategy), lastYield_(Clock::now()) {
     emscripten_set_keydown_callback(EMSCRIPTEN_EVENT_TARGET_DOCUMENT, this, EM_FALSE, onKeyDown);
     emscripten_set_click_callback(EMSCRIPTEN_EVENT_TARGET_DOCUMENT, this, EM_FALSE, onClick);
+    if (screensaver)
+        emscripten_set_mousemove_callback(EMSCRIPTEN_EVENT_TARGET_DOCUMENT, this, EM_FALSE,
+                                          onMouseMove);
     emscripten_request_animation_frame_loop(onAnimationFrame, this);
 }
 
 void WebPlatform::writeText(std::string_view text) {
+    // Between a screensaver's rounds the text would land on the picture.
+    if (betweenRounds()) return;
     text_ += text;
     raysSetText(text_.c_str());
 }
 
 void WebPlatform::clearText() {
+    if (betweenRounds()) return;
     text_.clear();
     raysSetText("");
 }
@@ -122,6 +137,22 @@ EM_BOOL WebPlatform::onKeyDown(int, const EmscriptenKeyboardEvent* event, void* 
 EM_BOOL WebPlatform::onClick(int, const EmscriptenMouseEvent*, void* self) {
     auto& platform = *static_cast<WebPlatform*>(self);
     if (platform.ended_) platform.anotherRunAsked_ = true;
+    return EM_FALSE;
+}
+
+EM_BOOL WebPlatform::onMouseMove(int, const EmscriptenMouseEvent* event, void* self) {
+    auto& platform = *static_cast<WebPlatform*>(self);
+    // As in the window: a page that opens under a still pointer may report
+    // it once; only a real move on the screen stirs.
+    constexpr long Jolt = 4;
+    const std::pair<long, long> at{event->screenX, event->screenY};
+    if (!platform.pointerAt_) {
+        platform.pointerAt_ = at;
+    } else if (std::abs(at.first - platform.pointerAt_->first) > Jolt ||
+               std::abs(at.second - platform.pointerAt_->second) > Jolt) {
+        platform.pointerAt_.reset();
+        if (!platform.ended_) platform.stirred();
+    }
     return EM_FALSE;
 }
 

@@ -2,7 +2,9 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <utility>
 
 #include <emscripten/html5.h>
 
@@ -21,7 +23,7 @@ class CanvasPicture;
 // stretch of work.
 class WebPlatform final : public FrontEnd {
 public:
-    explicit WebPlatform(WaitStrategy strategy);
+    WebPlatform(WaitStrategy strategy, bool screensaver);
     WebPlatform(const WebPlatform&) = delete;
     WebPlatform& operator=(const WebPlatform&) = delete;
 
@@ -47,6 +49,7 @@ protected:
 private:
     static EM_BOOL onKeyDown(int eventType, const EmscriptenKeyboardEvent* event, void* self);
     static EM_BOOL onClick(int eventType, const EmscriptenMouseEvent* event, void* self);
+    static EM_BOOL onMouseMove(int eventType, const EmscriptenMouseEvent* event, void* self);
     static EM_BOOL onAnimationFrame(double time, void* self);
     void sleepFor(Clock::duration duration);
 
@@ -56,6 +59,7 @@ private:
     bool ended_ = false;
     bool anotherRunAsked_ = false;
     Clock::time_point lastYield_;
+    std::optional<std::pair<long, long>> pointerAt_;  // on the screen, when first seen
 };
 
 }  // namespace rays

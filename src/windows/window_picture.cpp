@@ -178,8 +178,23 @@ LRESULT WindowPicture::handle(UINT message, WPARAM wParam, LPARAM lParam) {
                 return TRUE;
             }
             break;
+        case WM_MOUSEMOVE: {
+            // Windows sends one also when only the window moved under the
+            // pointer: a stir is a move of the pointer itself.
+            POINT pointer;
+            if (GetCursorPos(&pointer) && pointerSeen_ &&
+                (pointer.x != pointer_.x || pointer.y != pointer_.y))
+                stirred();
+            pointer_ = pointer;
+            pointerSeen_ = true;
+            return 0;
+        }
+        case WM_LBUTTONDOWN:
+        case WM_RBUTTONDOWN:
+        case WM_MBUTTONDOWN: stirred(); return 0;
         case WM_KEYDOWN:
         case WM_SYSKEYDOWN: {
+            stirred();
             const KeyPress press =
                 keyPressOf(static_cast<unsigned>(wParam), static_cast<std::uint32_t>(lParam),
                            GetKeyState(VK_CONTROL) < 0);
@@ -287,6 +302,7 @@ void WindowPicture::present(HDC target) {
     GdiFlush();
     if (visible_) scaler_->draw(*visible_, pixels_, canvasWidth_ * 4);
     BitBlt(target, 0, 0, canvasWidth_, canvasHeight_, canvasDc_, 0, 0, SRCCOPY);
+    if (visible_) presented(*visible_);
 }
 
 bool WindowPicture::fitCanvas() {

@@ -67,6 +67,8 @@ private:
     bool minimised_ = false;
     int clientWidth_ = 0, clientHeight_ = 0;  // from WM_SIZE
     HDC windowDc_ = nullptr;                  // the window's own (CS_OWNDC)
+    POINT pointer_{};                         // where the pointer was last seen
+    bool pointerSeen_ = false;
 
     HDC canvasDc_ = nullptr;
     HBITMAP canvas_ = nullptr;

@@ -53,6 +53,15 @@ int main() {
         return rays::UsageStatus::Error;
     }
     const rays::CommandLine& line = std::get<rays::CommandLine>(parsed);
+    // Another program's window to draw into is X11's (xscreensaver's); saying
+    // so beats running as if it were there.
+    if (line.action == rays::CommandLine::Action::RunDemo &&
+        line.options.window.host != rays::HostWindow::Own) {
+        console.writeError(
+            "rays: --window-id is not available on Windows\n"
+            "Try 'rays --help' for more information.\n");
+        return rays::UsageStatus::Error;
+    }
     switch (line.action) {
         case rays::CommandLine::Action::ShowHelp:
             console.write(rays::usageText(WindowsHelp));
@@ -67,7 +76,10 @@ int main() {
     int status = 0;
     {
         rays::WindowsPlatform platform(line.options, input);
+        // A screensaver runs the program again after each round, in the
+        // window still open.
         status = rays::runProgram(platform);
+        while (platform.anotherRound()) status = rays::runProgram(platform);
         if (platform.endedFromOutside()) status = rays::ConsoleEndStatus;
     }
     rays::consoleProgramFinished();

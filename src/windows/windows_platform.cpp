@@ -17,8 +17,18 @@ using namespace std::chrono_literals;
 constexpr auto ScriptIdle = 10ms;
 }  // namespace
 
+namespace {
+FrontEnd::Options frontEndOptions(const NativeOptions& options) {
+    FrontEnd::Options frontEnd;
+    frontEnd.drawDelay = options.drawDelay;
+    // Recording is the Linux build's (the command line refuses --record here).
+    if (options.screensaver) frontEnd.screensaver = FrontEnd::Screensaver::EndedByAStir;
+    return frontEnd;
+}
+}  // namespace
+
 WindowsPlatform::WindowsPlatform(const NativeOptions& options, StandardInput input)
-    : FrontEnd(FrontEnd::Options{options.drawDelay}), options_(options), input_(input) {
+    : FrontEnd(frontEndOptions(options)), options_(options), input_(input) {
     installConsoleControl();
     if (input == StandardInput::KeyPipe || input == StandardInput::KeyFile)
         script_ = std::make_unique<ScriptKeys>(GetStdHandle(STD_INPUT_HANDLE), input);

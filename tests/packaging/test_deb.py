@@ -101,7 +101,8 @@ class Package(WithPackage):
 
     def test_holds_the_program_and_its_data_only(self):
         listing = output(["dpkg-deb", "-c", self.deb]).splitlines()
-        files = sorted(line.split()[-1].removeprefix("./") for line in listing
+        # A link is listed as "./path -> target".
+        files = sorted(line.split(" -> ")[0].split()[-1].removeprefix("./") for line in listing
                        if not line.startswith("d"))
         self.assertEqual(files, installed_files.FILES)
 

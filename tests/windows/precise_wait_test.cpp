@@ -102,7 +102,8 @@ TEST(PreciseWait, WhereTimersRoundToMillisecondsAPreciseSleepTakesTheLastStretch
     EXPECT_FALSE(wait.sleepUntil(wake));
     EXPECT_GE(Clock::now(), wake);
     EXPECT_EQ(record.preciseSleeps, 1);
-    EXPECT_LE(record.longestPreciseSleep, PreciseWait::PreciseStretch);
+    // The wait before it counts whole milliseconds, rounded down.
+    EXPECT_LE(record.longestPreciseSleep, PreciseWait::PreciseStretch + 1ms);
     // A message still wakes it before the stretch, and then no precise sleep.
     record = Record{};
     PostThreadMessageW(GetCurrentThreadId(), WM_USER, 0, 0);

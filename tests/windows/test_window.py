@@ -233,6 +233,16 @@ class Window(unittest.TestCase):
         run.press("Return")
         self.assertEqual(run.wait(5), 0, run.describe())
 
+    def test_as_a_screensaver_a_move_of_the_pointer_ends_it(self):
+        run = WineRun(self.screen, ["--screensaver"])
+        self.addCleanup(run.stop)
+        run.find_window()
+        self.assertTrue(run.wait_for_title("rays — 23 ms per frame", timeout=10), run.describe())
+        self.assertIsNone(run.wait(0.5), "it ended by itself")
+        self.screen.xdotool("mousemove", "--window", str(run.window), "200", "200")
+        self.screen.xdotool("mousemove", "--window", str(run.window), "260", "230")
+        self.assertEqual(run.wait(5), 0, run.describe())
+
     def test_closing_the_window_ends_the_demo(self):
         run = self.start()
         self.screen.x.send_delete_window(run.window)
@@ -341,6 +351,14 @@ class CommandLine(unittest.TestCase):
         self.assertIn(b"3221225786", out)
         status, _, err = self.run_exe("--bogus")
         self.assertEqual((status, err.splitlines()[0]), (2, b"rays: unrecognized option '--bogus'"))
+
+    def test_what_only_linux_has_is_a_wrong_command_line(self):
+        status, _, err = self.run_exe("--record=run.gif")
+        self.assertEqual(status, 2)
+        self.assertIn(b"recording is not available on Windows", err)
+        status, _, err = self.run_exe("--screensaver", "--window-id=0x1234")
+        self.assertEqual(status, 2)
+        self.assertIn(b"--window-id is not available on Windows", err)
 
     def test_no_console_picture_is_error_5_with_its_reason(self):
         status, out, err = self.run_exe("--terminal")
