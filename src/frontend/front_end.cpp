@@ -64,7 +64,9 @@ void FrontEnd::startAfresh() {
 
 void FrontEnd::frameDelayChanged(float frameDelay) {
     // The animation calls this first as it starts: the drawing is over.
+    const bool starting = drawing_;
     drawing_ = false;
+    if (starting) animationStarting();
     title_ = frameDelayTitle(frameDelay);
     if (picture_) picture_->setTitle(title_);
 }
