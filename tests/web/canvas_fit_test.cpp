@@ -62,5 +62,35 @@ TEST(FitCanvas, FallsBackToThe43FitBelowOneFrame) {
     expectFits(cases);
 }
 
+TEST(AlignCanvas, PutsTheCornerOnAWholeCssAndDevicePixel) {
+    struct Case {
+        const char* name;
+        PictureRect rect;
+        double pixelRatio;
+        PictureRect expected;
+    };
+    const Case cases[] = {
+        {"at 1x every pixel is whole", {159, 119, 320, 240}, 1, {159, 119, 320, 240}},
+        {"at 2x an odd device pixel is half a CSS pixel",
+         {0, 339, 720, 540},
+         2,
+         {0, 338, 720, 540}},
+        {"at 2x an even one stays", {200, 54, 1600, 1200}, 2, {200, 54, 1600, 1200}},
+        {"at 3x, to a multiple of 3", {2, 845, 1280, 960}, 3, {0, 843, 1280, 960}},
+        {"at 1.5x, 3 device pixels are 2 CSS pixels",
+         {195, 94, 960, 720},
+         1.5,
+         {195, 93, 960, 720}},
+        {"at 2.625x, 21 device pixels are 8 CSS pixels",
+         {0, 747, 1082, 812},
+         2.625,
+         {0, 735, 1082, 812}},
+        {"at 1.25x, 5 are 4", {180, 107, 640, 480}, 1.25, {180, 105, 640, 480}},
+        {"a ratio with no whole multiple up to 64", {7, 9, 320, 240}, 1.4142136, {7, 9, 320, 240}},
+        {"no ratio at all", {7, 9, 320, 240}, 0, {7, 9, 320, 240}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(alignCanvas(c.rect, c.pixelRatio), c.expected) << c.name;
+}
+
 }  // namespace
 }  // namespace rays
