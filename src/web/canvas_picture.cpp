@@ -65,7 +65,7 @@ void CanvasPicture::setTitle(std::string_view title) { raysSetTitle(std::string(
 
 void CanvasPicture::animationFrame() {
     place();
-    if (changed_) present();
+    if (changed_ && !held_) present();
 }
 
 void CanvasPicture::place() {

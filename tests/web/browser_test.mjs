@@ -1,5 +1,5 @@
-// The web page in headless Chromium: what it shows, its pace, its keys, its end and its
-// next run. RAYS_WEB_SITE is the built site (scripts/web.sh --build-only), RAYS_GOLDEN_DIR
+// The web page in headless Chromium: what it shows, its pace, its keys and touches, its end
+// and its next run, less motion, and what it says. RAYS_WEB_SITE is the built site (scripts/web.sh --build-only), RAYS_GOLDEN_DIR
 // the pages the snapshot tool wrote.
 
 import assert from 'node:assert/strict';
@@ -73,6 +73,33 @@ describe('the picture', () => {
                     if (!inside && pixelAt(png, x, y).some((c) => c !== 0)) lit.push([x, y]);
                 }
             assert.deepEqual(lit.slice(0, 5), [], `${lit.length} pixels around the picture are not black`);
+            assertNoErrors(page);
+            await page.close();
+        });
+    }
+
+    // Upright, the picture takes the whole width, unless a whole multiple of 320 device
+    // pixels comes within a sixteenth of it.
+    const Portraits = [
+        {name: '390x844 at 3x, a phone held upright', width: 390, height: 844, deviceScaleFactor: 3},
+        {name: '412x915 at 2.625x', width: 412, height: 915, deviceScaleFactor: 2.625},
+        {name: '360x740 at 2x', width: 360, height: 740, deviceScaleFactor: 2},
+        {name: '428x926 at 3x, where 1280 of 1284 is a whole multiple', width: 428, height: 926,
+         deviceScaleFactor: 3, whole: 1280},
+    ];
+    for (const {name, whole, ...viewport} of Portraits) {
+        test(`upright, the picture is as wide as the screen and still exact, ${name}`, async () => {
+            const page = await openPage(browser, server.url, {...viewport, isMobile: true, hasTouch: true});
+            const {shot} = await waitForAnimationPage(page);
+            const {rect, stage} = shot;
+            if (whole) {
+                assert.deepEqual([rect.width, rect.height], [whole, whole * 3 / 4]);
+            } else {
+                assert.deepEqual([rect.x, rect.width], [stage.x, stage.width],
+                                 `the picture is ${rect.width} of ${stage.width} device pixels wide`);
+                assert.ok(Math.abs(rect.height - rect.width * 3 / 4) <= 1,
+                          `the picture is ${rect.width}x${rect.height} device pixels, not 4:3`);
+            }
             assertNoErrors(page);
             await page.close();
         });
@@ -153,17 +180,17 @@ describe('the picture', () => {
     });
 });
 
-describe('the keys', () => {
-    // A frame lasts its countdown steps of 1 ms and a little more; a press takes effect in
-    // the frame after the one it came in.
-    async function assertPeriod(page, steps, what) {
-        await sleep(3 * steps + 100);
-        const period = await framePeriod(page, Math.max(1200, 30 * steps));
-        console.log(`${what}: ${steps} steps, frame period ${period.toFixed(2)} ms`);
-        assert.ok(period >= steps * 0.97 && period <= steps * 1.25 + 2,
-                  `${what}: a frame of ${steps} steps took ${period.toFixed(2)} ms`);
-    }
+// A frame lasts its countdown steps of 1 ms and a little more; a press takes effect in the
+// frame after the one it came in.
+async function assertPeriod(page, steps, what) {
+    await sleep(3 * steps + 100);
+    const period = await framePeriod(page, Math.max(1200, 30 * steps));
+    console.log(`${what}: ${steps} steps, frame period ${period.toFixed(2)} ms`);
+    assert.ok(period >= steps * 0.97 && period <= steps * 1.25 + 2,
+              `${what}: a frame of ${steps} steps took ${period.toFixed(2)} ms`);
+}
 
+describe('the keys', () => {
     test('Left doubles and Right halves the frame period', async () => {
         const page = await openPage(browser, server.url);
         await waitForAnimationPage(page);
@@ -253,5 +280,197 @@ describe('the keys', () => {
         await waitForAnimationPage(page);
         assertNoErrors(page);
         await page.close();
+    });
+});
+
+// A phone held upright, as the tests of the touches use it.
+const Phone = {width: 390, height: 844, deviceScaleFactor: 3, isMobile: true, hasTouch: true};
+
+// The middle of the picture's stage, in CSS pixels, where the touches land.
+const stageCentre = (page) => page.evaluate(() => {
+    const box = document.getElementById('stage').getBoundingClientRect();
+    return {x: box.x + box.width / 2, y: box.y + box.height / 2};
+});
+
+// One finger drawn across the picture by dx, dy CSS pixels in about 100 ms.
+async function swipe(page, dx, dy = 0) {
+    const {x, y} = await stageCentre(page);
+    const finger = await page.touchscreen.touchStart(x, y);
+    for (let i = 1; i <= 4; ++i) {
+        await sleep(25);
+        await finger.move(x + dx * i / 4, y + dy * i / 4);
+    }
+    await finger.end();
+}
+
+async function tap(page) {
+    const {x, y} = await stageCentre(page);
+    await page.touchscreen.tap(x, y);
+}
+
+describe('touch', () => {
+    test('a tap ends the run, and only a later tap runs it again', async () => {
+        const page = await openPage(browser, server.url, Phone);
+        await waitForAnimationPage(page);
+        await tap(page);
+        await waitFor('the end line', async () => (await stats(page)).ended, 1000);
+        // A click that the tap let through would run it again straight away.
+        await sleep(600);
+        assert.equal((await stats(page)).ended, true, 'the tap that ended the run ran it again');
+        await tap(page);
+        await waitFor('another run', async () => !(await stats(page)).ended, 1000);
+        await waitForAnimationPage(page);
+        assert.equal((await stats(page)).runsEnded, 1);
+        assertNoErrors(page);
+        await page.close();
+    });
+
+    test('a swipe left doubles and a swipe right halves the frame period, once a swipe', async () => {
+        const page = await openPage(browser, server.url, Phone);
+        await waitForAnimationPage(page);
+        await assertPeriod(page, 23, 'at the start');
+        await swipe(page, 150);
+        await assertPeriod(page, 12, 'after a swipe right');
+        await swipe(page, -150);
+        await assertPeriod(page, 23, 'after a swipe right, one left');
+        await swipe(page, -150);
+        await assertPeriod(page, 46, 'after a swipe right, two left');
+        assertNoErrors(page);
+        await page.close();
+    });
+
+    test('a tap during the drawing cuts it short, and a double tap there is one tap', async () => {
+        // Slowed twentyfold, the drawing takes seconds (see the Enter test above).
+        const page = await openPage(browser, server.url, Phone, {
+            beforeLoad: async (tab) => {
+                const cdp = await tab.createCDPSession();
+                await cdp.send('Emulation.setCPUThrottlingRate', {rate: 20});
+                tab.cdp = cdp;
+            },
+        });
+        await waitFor('the drawing under way', async () => (await stats(page)).pageChanges > 100, 10000);
+        await tap(page);
+        await sleep(100);
+        await tap(page);
+        await sleep(300);
+        const cut = (await stats(page)).pageChanges;
+        const period = await framePeriod(page, 1000);
+        assert.ok(cut < 1500, `the drawing went on to ${cut} page changes after the tap`);
+        assert.ok(period > 20, `the page changed every ${period.toFixed(2)} ms: still drawing`);
+        // Had the second tap counted, it would have ended the animation.
+        assert.equal((await stats(page)).ended, false, 'the double tap ended the run');
+        await page.cdp.send('Emulation.setCPUThrottlingRate', {rate: 1});
+        assertNoErrors(page);
+        await page.close();
+    });
+
+    test('a long press, an upward swipe and two fingers do nothing; a double tap ends it once', async () => {
+        const page = await openPage(browser, server.url, Phone);
+        await waitForAnimationPage(page);
+        const {x, y} = await stageCentre(page);
+        const finger = await page.touchscreen.touchStart(x, y);
+        await sleep(800);
+        await finger.end();
+        await swipe(page, 0, -250);
+        const cdp = await page.createCDPSession();
+        const point = (id, px) => ({x: px, y, id, radiusX: 1, radiusY: 1, force: 0.5});
+        await cdp.send('Input.dispatchTouchEvent', {type: 'touchStart', touchPoints: [point(1, x - 40)]});
+        await cdp.send('Input.dispatchTouchEvent', {type: 'touchStart', touchPoints: [point(1, x - 40), point(2, x + 40)]});
+        await cdp.send('Input.dispatchTouchEvent', {type: 'touchMove', touchPoints: [point(1, x - 140), point(2, x + 140)]});
+        await cdp.send('Input.dispatchTouchEvent', {type: 'touchEnd', touchPoints: []});
+        await sleep(200);
+        assert.equal((await stats(page)).ended, false, 'a long press, a swipe up or a pinch ended the run');
+        await assertPeriod(page, 23, 'after a long press, a swipe up and a pinch');
+
+        await tap(page);
+        await sleep(120);
+        await tap(page);
+        await waitFor('the end line', async () => (await stats(page)).ended, 1000);
+        await sleep(800);
+        const after = await stats(page);
+        assert.deepEqual([after.ended, after.runsEnded], [true, 1], 'the double tap ran it again');
+        assertNoErrors(page);
+        await page.close();
+    });
+});
+
+describe('less motion', () => {
+    const lessMotion = {
+        beforeLoad: (page) => page.emulateMediaFeatures([{name: 'prefers-reduced-motion', value: 'reduce'}]),
+    };
+    const playControl = (page) => page.evaluate(() => {
+        const play = document.getElementById('play');
+        return play.hidden ? 'hidden' : play.textContent;
+    });
+
+    test('asked for, the page starts still on the finished picture and moves only when asked', async () => {
+        const page = await openPage(browser, server.url, undefined, lessMotion);
+        const {found} = await waitForAnimationPage(page);
+        assert.equal(found.page, 1, 'the still is not the animation\'s first frame');
+        assert.equal(await playControl(page), 'play');
+        const still = await stats(page);
+        await sleep(1000);
+        const later = await stats(page);
+        assert.equal(later.pageChanges, still.pageChanges, 'the page changed while still');
+        // Only the finished picture was ever drawn: the drawing flashes six pages in turn.
+        assert.equal(later.picturesPresented, 1, `${later.picturesPresented} pictures drawn`);
+        assert.equal(later.still, true);
+
+        await page.click('#play');
+        await assertPeriod(page, 23, 'after play');
+        assert.equal(await playControl(page), 'pause');
+        await page.click('#play');
+        await sleep(200);
+        const paused = await stats(page);
+        await sleep(500);
+        assert.equal((await stats(page)).pageChanges, paused.pageChanges, 'the page changed while paused');
+        assert.equal(await playControl(page), 'play');
+        // Esc still ends it at once.
+        await page.keyboard.press('Escape');
+        await waitFor('the end line', async () => (await stats(page)).ended, 1000);
+        assert.equal(await playControl(page), 'hidden');
+        assertNoErrors(page);
+        await page.close();
+    });
+
+    test('without the wish, the animation runs at once, and pause stops it', async () => {
+        const page = await openPage(browser, server.url);
+        await waitForAnimationPage(page);
+        assert.equal(await playControl(page), 'pause');
+        await page.click('#play');
+        await sleep(200);
+        const paused = await stats(page);
+        await sleep(500);
+        assert.equal((await stats(page)).pageChanges, paused.pageChanges, 'the page changed while paused');
+        await page.click('#play');
+        await assertPeriod(page, 23, 'after pause, play');
+        assertNoErrors(page);
+        await page.close();
+    });
+});
+
+describe('what the page says', () => {
+    const about = (page) => page.evaluate(() => {
+        const line = document.getElementById('about');
+        const picture = document.getElementById('stage').getBoundingClientRect();
+        return {text: line.innerText, top: line.getBoundingClientRect().top, stageBottom: picture.bottom};
+    });
+
+    test('one line under the picture: what it is, the keys, the gestures on a touch screen', async () => {
+        for (const [viewport, touch] of [[undefined, false], [Phone, true]]) {
+            const page = await openPage(browser, server.url, viewport);
+            await waitForAnimationPage(page);
+            const {text, top, stageBottom} = await about(page);
+            assert.ok(top >= stageBottom, 'the line covers the picture');
+            for (const word of ['320 × 200', 'Enter', 'Esc', '←', '→', 'runs it again'])
+                assert.ok(text.includes(word), `"${word}" missing from "${text}"`);
+            assert.equal(/tap/.test(text) && /swipe/.test(text), touch,
+                         `the gestures ${touch ? 'missing from' : 'on'} a ${touch ? '' : 'non-'}touch screen: "${text}"`);
+            const label = await page.$eval('#picture', (c) => [c.getAttribute('role'), c.getAttribute('aria-label')]);
+            assert.equal(label[0], 'img');
+            assert.match(label[1], /wave rays/i);
+            assertNoErrors(page);
+            await page.close();
+        }
     });
 });

@@ -61,8 +61,10 @@ export async function launchBrowser() {
 }
 
 // A new tab on the page, with its console errors and uncaught exceptions collected, and the
-// texts the character screen shows recorded from the first moment.
-export async function openPage(browser, url, viewport = {width: 1280, height: 960, deviceScaleFactor: 1}) {
+// texts the character screen shows recorded from the first moment. `beforeLoad(page)` may
+// set the tab up further (emulated media features, say) before the page loads.
+export async function openPage(browser, url, viewport = {width: 1280, height: 960, deviceScaleFactor: 1},
+                               {beforeLoad} = {}) {
     const page = await browser.newPage();
     page.errors = [];
     page.on('console', (message) => {
@@ -83,6 +85,7 @@ export async function openPage(browser, url, viewport = {width: 1280, height: 96
             }).observe(screen, {childList: true});
         });
     });
+    await beforeLoad?.(page);
     await page.goto(url);
     return page;
 }
