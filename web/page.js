@@ -80,6 +80,13 @@ const raysPage = (() => {
     // A long press is nothing to the demo, nor a menu.
     stage.addEventListener('contextmenu', (event) => { if (touch) event.preventDefault(); });
 
+    // Once the demo shows its first picture: so that the next visit runs with no network,
+    // the page, the script and the WebAssembly are kept by sw.js. The page works without
+    // it (a file: URL, a browser that offers none).
+    const keepForOffline = () => {
+        navigator.serviceWorker?.register('sw.js').catch(() => {});
+    };
+
     fullscreen.addEventListener('click', (event) => {
         // Not a click on the page: that would start another run after the end.
         event.stopPropagation();
@@ -110,7 +117,10 @@ const raysPage = (() => {
         putPicture(rgba, width, height) {
             context.putImageData(new ImageData(rgba, width, height), 0, 0);
             stats.picturesPresented++;
-            if (stats.firstPictureMs === null) stats.firstPictureMs = performance.now();
+            if (stats.firstPictureMs === null) {
+                stats.firstPictureMs = performance.now();
+                setTimeout(keepForOffline);
+            }
         },
         setText(text) {
             screen.textContent = text;

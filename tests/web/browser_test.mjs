@@ -1,9 +1,14 @@
 // The web page in headless Chromium: what it shows, its pace, its keys and touches, its end
-// and its next run, less motion, and what it says. RAYS_WEB_SITE is the built site (scripts/web.sh --build-only), RAYS_GOLDEN_DIR
+// and its next run, less motion, what it says, and its second visit with no network. RAYS_WEB_SITE is the built site (scripts/web.sh --build-only), RAYS_GOLDEN_DIR
 // the pages the snapshot tool wrote.
 
 import assert from 'node:assert/strict';
+import {createHash} from 'node:crypto';
+import {cpSync, mkdtempSync, readFileSync, rmSync, writeFileSync} from 'node:fs';
+import {tmpdir} from 'node:os';
+import {join} from 'node:path';
 import {after, before, describe, test} from 'node:test';
+import {PNG} from 'pngjs';
 
 import {capture, framePeriod, identifyPage, launchBrowser, openPage, pixelAt, readGoldenPages,
         samplePage, serveSite, sleep, stats, waitFor} from './harness.mjs';
@@ -471,6 +476,143 @@ describe('what the page says', () => {
             assert.match(label[1], /wave rays/i);
             assertNoErrors(page);
             await page.close();
+        }
+    });
+
+    test('a description, a link preview of the pages, and words without JavaScript', async () => {
+        const page = await browser.newPage();
+        await page.setJavaScriptEnabled(false);
+        await page.goto(server.url);
+        const meta = await page.evaluate(() => Object.fromEntries(
+            [...document.querySelectorAll('meta[name], meta[property]')].map(
+                (m) => [m.getAttribute('name') || m.getAttribute('property'), m.content])));
+        assert.ok(meta.description?.length > 50, `description: ${meta.description}`);
+        assert.ok(meta['og:title'] && meta['og:description'], 'no Open Graph title or description');
+        const preview = PNG.sync.read(readFileSync(join(site, meta['og:image'])));
+        assert.deepEqual([preview.width, preview.height],
+                         [Number(meta['og:image:width']), Number(meta['og:image:height'])]);
+        // The animation's first frame, 960x720 in the middle.
+        const left = (preview.width - 960) / 2;
+        const found = identifyPage(samplePage({png: preview, rect: {x: left, y: 0, width: 960, height: 720}}), pages);
+        assert.equal(found.page, 1, `the preview is no page: nearest ${found.nearestPage}, ${found.wrong} pixels differ`);
+        const words = await page.evaluate(() => document.body.innerText);
+        assert.match(words, /needs JavaScript/);
+        await page.close();
+    });
+});
+
+describe('offline and installed', () => {
+    // Each on a site of its own: a new origin, which no service worker has seen yet.
+    async function firstVisit(root = site) {
+        const own = await serveSite(root);
+        const page = await openPage(browser, own.url);
+        await waitForAnimationPage(page);
+        await page.evaluate(() => navigator.serviceWorker.ready.then(() => {}));
+        return {own, page};
+    }
+
+    const sha256 = (bytes) => createHash('sha256').update(bytes).digest('hex');
+
+    // The names of the service worker's caches, and the SHA-256 of each file kept in them.
+    const kept = (page) => page.evaluate(async () => {
+        const names = await caches.keys();
+        const hashes = {};
+        for (const name of names) {
+            const cache = await caches.open(name);
+            for (const request of await cache.keys()) {
+                const body = await (await cache.match(request)).arrayBuffer();
+                const digest = new Uint8Array(await crypto.subtle.digest('SHA-256', body));
+                hashes[new URL(request.url).pathname] =
+                    [...digest].map((b) => b.toString(16).padStart(2, '0')).join('');
+            }
+        }
+        return {names, hashes};
+    });
+
+    test('after one visit the page runs with no network', async () => {
+        const {own, page} = await firstVisit();
+        try {
+            const fetched = own.requests.filter((path, i) => own.requests.indexOf(path) !== i);
+            assert.deepEqual(fetched, [], 'fetched twice on the first visit');
+            own.goOffline();
+            await page.setOfflineMode(true);
+            await page.reload();
+            await waitForAnimationPage(page);
+            assert.equal(await page.evaluate(() => document.getElementById('about').innerText.length > 0), true);
+            assertNoErrors(page);
+        } finally {
+            await page.close();
+            await own.close();
+        }
+    });
+
+    test('the manifest and the service worker are valid, and Chromium can install the page', async () => {
+        const {own, page} = await firstVisit();
+        try {
+            const cdp = await page.createCDPSession();
+            const {installabilityErrors} = await cdp.send('Page.getInstallabilityErrors');
+            assert.deepEqual(installabilityErrors, []);
+            const {errors, data} = await cdp.send('Page.getAppManifest');
+            assert.deepEqual(errors, []);
+            const manifest = JSON.parse(data);
+            assert.equal(manifest.name, 'rays');
+            assert.equal(manifest.start_url, './');
+            assert.ok(manifest.icons.length > 0);
+            for (const icon of manifest.icons) {
+                const png = PNG.sync.read(readFileSync(join(site, icon.src)));
+                assert.equal(`${png.width}x${png.height}`, icon.sizes, icon.src);
+            }
+
+            const worker = await page.evaluate(async () => {
+                const registration = await navigator.serviceWorker.getRegistration();
+                return {script: registration.active.scriptURL, state: registration.active.state};
+            });
+            assert.deepEqual(worker, {script: `${own.url}sw.js`, state: 'activated'});
+            // Everything the page loaded, byte for byte, but the worker itself.
+            const {names, hashes} = await kept(page);
+            assert.equal(names.length, 1, `caches ${names.join(', ')}`);
+            for (const path of new Set(own.requests)) {
+                if (path === '/sw.js') continue;
+                const file = readFileSync(join(site, path === '/' ? 'index.html' : path));
+                assert.equal(hashes[path], sha256(file), `${path} is not kept as served`);
+            }
+            assertNoErrors(page);
+        } finally {
+            await page.close();
+            await own.close();
+        }
+    });
+
+    test('a new build of the site replaces the kept files at the next visit', async () => {
+        // Another build, as the build would write it: a page.js of its own and a worker that
+        // names its SHA-256 under a new version.
+        const root = mkdtempSync(join(tmpdir(), 'rays-site-'));
+        cpSync(site, root, {recursive: true});
+        const {own, page} = await firstVisit(root);
+        try {
+            const oldScript = readFileSync(join(root, 'page.js'));
+            const newScript = Buffer.concat([oldScript, Buffer.from('window.raysBuild = 2;\n')]);
+            writeFileSync(join(root, 'page.js'), newScript);
+            const worker = readFileSync(join(root, 'sw.js'), 'utf8');
+            const renamed = worker.replace(sha256(oldScript), sha256(newScript))
+                                  .replace(/const Kept = 'rays-[0-9a-f]+'/, "const Kept = 'rays-another'");
+            assert.notEqual(renamed, worker);
+            writeFileSync(join(root, 'sw.js'), renamed);
+
+            // The visit after the build still runs the kept build, and brings the new one.
+            await page.reload();
+            await waitFor('the new build kept', async () => {
+                const {names, hashes} = await kept(page);
+                return names.join() === 'rays-another' && hashes['/page.js'] === sha256(newScript);
+            }, 5000);
+            await page.reload();
+            await waitForAnimationPage(page);
+            assert.equal(await page.evaluate(() => window.raysBuild), 2, 'the old page.js still runs');
+            assertNoErrors(page);
+        } finally {
+            await page.close();
+            await own.close();
+            rmSync(root, {recursive: true, force: true});
         }
     });
 });
