@@ -1,5 +1,16 @@
 'use strict';
 
+// The WebAssembly is fetched and compiled from here, while rays.js is still coming and
+// being read, which would otherwise come first: the first picture comes that much sooner.
+// Compiling as it arrives needs the server to call it application/wasm; any other server
+// gets it compiled once it is all there.
+const raysCompiled = typeof WebAssembly !== 'object' ? null :
+    fetch('rays.wasm', {credentials: 'same-origin'}).then((response) => {
+        if (!response.ok) throw new Error(`rays.wasm: HTTP ${response.status}`);
+        return WebAssembly.compileStreaming(response.clone())
+            .catch(() => response.arrayBuffer().then((bytes) => WebAssembly.compile(bytes)));
+    });
+
 // What the program writes to standard error is a failure: the console shows it as one,
 // and a program that cannot start or run on says so on the page as well.
 var Module = {
@@ -7,8 +18,18 @@ var Module = {
     onAbort: (reason) => {
         document.getElementById('screen').textContent = `rays stopped: ${reason}`;
     },
+    instantiateWasm(imports, receiveInstance) {
+        raysCompiled
+            .then((compiled) => WebAssembly.instantiate(compiled, imports))
+            .then((instance) => receiveInstance(instance))
+            .catch((reason) => {
+                console.error(`rays: cannot start: ${reason}`);
+                Module.onAbort(reason);
+            });
+        return {};
+    },
 };
-if (typeof WebAssembly !== 'object') {
+if (!raysCompiled) {
     document.getElementById('screen').textContent =
         'rays needs WebAssembly, which this browser does not offer.';
     console.error('rays: this browser has no WebAssembly');

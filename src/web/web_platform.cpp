@@ -83,6 +83,9 @@ std::unique_ptr<PictureBackend> WebPlatform::openPicture(std::string& why) {
     // The drawing shows a different page with every bar, six in turn: with less motion the
     // canvas stays black until the finished picture is on view.
     canvas_->holdChanges(lessMotion_);
+    // The browser's turn comes at the drawing's first poll, not a whole stretch of work
+    // later: the first bar is on view at the next display refresh.
+    lastYield_ = {};
     return canvas;
 }
 
