@@ -47,8 +47,10 @@ ALLOWED = {
     "x11": {"posix"},
     "terminal": {"seam", "picture", "terminal-codec", "posix"},
     "sdl": {"seam", "picture", "posix", "x11", "icon"},
+    # Recordings of what the picture presented.
+    "record": {"seam", "picture", "frontend", "png"},
     "native": {"seam", "picture", "frontend", "png", "posix", "terminal", "terminal-codec",
-               "sdl"},
+               "sdl", "record"},
     "main": {"seam", "app", "native"} | CORE,
     "web": {"seam", "app", "picture", "frontend"} | CORE,
     "tools": None,

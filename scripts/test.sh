@@ -56,7 +56,8 @@ ctest --test-dir build-asan --output-on-failure -j"$jobs"
 passed
 
 begin "build and test: unit and end-to-end (window under Xvfb, terminal under tmux)"
-cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DRAYS_WERROR=ON >/dev/null
+cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DRAYS_WERROR=ON -DRAYS_TESTS=ON \
+  -DRAYS_BENCHMARKS=ON >/dev/null
 cmake --build build -j"$jobs"
 ctest --test-dir build --output-on-failure -j"$jobs"
 passed

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "frontend/frame_delay_title.h"
+#include "seam/program_end.h"
 #include "seam/scan_codes.h"
 
 namespace rays {
@@ -23,16 +24,29 @@ constexpr auto ScreenshotRepeat = 250ms;
 
 // Saves the visible page, as F12 does in many games.
 constexpr KeyString ScreenshotKey = KeyString::extended(scan::F12);
+// Starts and stops a recording, beside F12 as DOSBox has its recording key
+// beside its screenshot key.
+constexpr KeyString RecordKey = KeyString::extended(scan::F10);
+// A held F10 repeats; only a press this long after the last toggles again.
+constexpr auto RecordRepeat = 250ms;
 }  // namespace
 
 bool FrontEnd::enterGraphics() {
+    drawing_ = true;
+    if (picture_) {
+        // The next round of a screensaver, in the picture kept open.
+        betweenRounds_ = false;
+        return true;
+    }
     std::string why;
     picture_ = openPicture(why);
     if (!picture_) {
+        drawing_ = false;
         holdForEnd(why);
         return false;
     }
-    drawing_ = true;
+    picture_->watch(this);
+    if (!options_.recordTo.empty()) beginRecording(options_.recordTo);
     if (visible_) picture_->show(*visible_);
     if (!title_.empty()) picture_->setTitle(title_);
     return true;
@@ -45,6 +59,18 @@ void FrontEnd::showPage(const Page& visible) {
 
 void FrontEnd::leaveGraphics() {
     drawing_ = false;
+    roundEnd_.reset();
+    if (roundOver_ && picture_) {
+        // The picture stays for the next round; it must not read the pages
+        // of this run, which go now.
+        if (visible_) carried_ = *visible_;
+        visible_ = nullptr;
+        picture_->show(carried_);
+        betweenRounds_ = true;
+        return;
+    }
+    betweenRounds_ = false;
+    finishRecordings();
     picture_.reset();
     visible_ = nullptr;
     pictureClosed();
@@ -60,23 +86,96 @@ void FrontEnd::startAfresh() {
     arrival_ = KeyArrival{};
     title_.clear();
     drawing_ = false;
+    endAsked_ = false;
+    roundEnd_.reset();
+}
+
+bool FrontEnd::anotherRound() {
+    if (!roundOver_) return false;
+    roundOver_ = false;
+    startAfresh();
+    return true;
 }
 
 void FrontEnd::frameDelayChanged(float frameDelay) {
     // The animation calls this first as it starts: the drawing is over.
     const bool starting = drawing_;
     drawing_ = false;
+    if (options_.screensaver != Screensaver::Off && !roundEnd_)
+        roundEnd_ = Clock::now() + options_.screensaverRound;
     if (starting) animationStarting();
     title_ = frameDelayTitle(frameDelay);
     if (picture_) picture_->setTitle(title_);
 }
 
 void FrontEnd::keyTyped(const KeyString& key) {
+    if (options_.screensaver == Screensaver::EndedByAStir) {
+        endAsked_ = true;
+        return;
+    }
     if (key == ScreenshotKey) {
         saveVisiblePage();
         return;
     }
+    if (key == RecordKey) {
+        toggleRecording();
+        return;
+    }
     arrival_.keyArrived(key);
+}
+
+void FrontEnd::presented(const Page& page, Clock::time_point when) {
+    if (recording_) recording_->presented(page, when);
+}
+
+void FrontEnd::stirred() {
+    if (options_.screensaver == Screensaver::EndedByAStir) endAsked_ = true;
+}
+
+void FrontEnd::toggleRecording() {
+    if (!picture_) return;
+    const auto now = Clock::now();
+    if (now - lastRecordKey_ < RecordRepeat) return;
+    lastRecordKey_ = now;
+    if (recording_)
+        stopRecording();
+    else
+        beginRecording({});
+}
+
+void FrontEnd::beginRecording(const std::string& path) {
+    std::string why;
+    recording_ = startRecording(path, why);
+    if (!recording_) {
+        // Like a picture that cannot be saved, but at the end in any case:
+        // a recording may fail long after it began, and says so only then.
+        if (!why.empty()) holdForEnd(why);
+        return;
+    }
+    // The picture presents the page on view again soon, and the recording
+    // begins with it.
+    if (visible_) picture_->show(*visible_);
+}
+
+void FrontEnd::stopRecording() {
+    recording_->stop(Clock::now());
+    stoppedRecordings_.push_back(std::move(recording_));
+}
+
+void FrontEnd::finishRecordings() {
+    if (recording_) stopRecording();
+    for (const auto& recording : stoppedRecordings_)
+        if (auto failure = recording->finish()) holdForEnd(*failure);
+    stoppedRecordings_.clear();
+}
+
+void FrontEnd::endIfDue() {
+    endIfAsked();
+    if (endAsked_) throw ProgramEnd{};
+    if (roundEnd_ && Clock::now() >= *roundEnd_) {
+        roundOver_ = true;
+        throw ProgramEnd{};
+    }
 }
 
 void FrontEnd::saveVisiblePage() {
@@ -100,15 +199,16 @@ void FrontEnd::saveVisiblePage() {
 }
 
 void FrontEnd::look() {
-    endIfAsked();
+    endIfDue();
     lastWatch_ = Clock::now();
     lookedSinceSleep_ = true;
     if (picture_) picture_->pump(*this);
     lookForKeys();
+    if (endAsked_) throw ProgramEnd{};
 }
 
 KeyString FrontEnd::takeKey() {
-    endIfAsked();
+    endIfDue();
     // The drawing's pause comes before the poll, and a key typed during it
     // ends it, so Enter cuts the drawing short at once.
     if (drawing_ && options_.drawDelay.count() > 0)
@@ -127,6 +227,7 @@ FrontEnd::Clock::time_point FrontEnd::nextWake(Clock::time_point latest) const {
     if (picture_)
         if (const auto due = picture_->nextDue()) wake = std::min(wake, *due);
     if (const auto due = keysDue()) wake = std::min(wake, *due);
+    if (roundEnd_) wake = std::min(wake, *roundEnd_);
     return wake;
 }
 
@@ -136,7 +237,7 @@ void FrontEnd::wait(Clock::time_point deadline, Until until) {
     arrival_.waitBegan();
     bool woken = false;
     for (;;) {
-        endIfAsked();
+        endIfDue();
         const auto current = Clock::now();
         if (woken || nextWake(Clock::time_point::max()) <= current ||
             (blind() && current - lastWatch_ >= PollLookInterval))

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "frontend/key_arrival.h"
+#include "frontend/recording.h"
 #include "frontend/screenshot_name.h"
 #include "picture/picture_backend.h"
 #include "seam/platform.h"
@@ -15,19 +16,39 @@
 namespace rays {
 
 // What every platform does alike, written once: which of the program's polls
-// meets a typed key (KeyArrival), F12, the frame delay in the title, the
-// drawing's pause, when the picture is looked at and when the program sleeps,
-// and the reasons held back until the screen is the character screen again.
+// meets a typed key (KeyArrival), F12, F10's recording, the frame delay in the
+// title, the drawing's pause, the screensaver's rounds, when the picture is
+// looked at and when the program sleeps, and the reasons held back until the
+// screen is the character screen again.
 //
 // A platform is only what differs between machines, the protected calls
 // below: a picture back end (openPicture), keys from outside any picture
 // (lookForKeys, a key script), a wait (sleepUntil), and where its messages go.
-class FrontEnd : public Platform, public KeySink {
+class FrontEnd : public Platform, public KeySink, public PictureWatcher {
 public:
+    using Clock = Platform::Clock;
+
+    enum class Screensaver {
+        Off,
+        // Runs for ever; a key of any kind or a move of the pointer ends it.
+        EndedByAStir,
+        // Runs for ever in a screensaver's window, which takes the keys
+        // itself: only a signal or the window's end ends it.
+        EndedFromOutside,
+    };
+
     struct Options {
         // A pause after each bar of the drawing, so the bands can be watched
         // as they are built; a key typed during it ends it.
         std::chrono::milliseconds drawDelay{0};
+        // A recording of the picture from the first present to the end;
+        // empty for none.
+        std::string recordTo;
+        Screensaver screensaver = Screensaver::Off;
+        // How long a screensaver's animation runs before the program runs
+        // again from a cleared screen: long enough to watch, short enough
+        // that the drawing comes back now and then.
+        std::chrono::milliseconds screensaverRound{60'000};
     };
 
     explicit FrontEnd(Options options) : options_(options) {}
@@ -42,6 +63,13 @@ public:
     // A key typed into the picture, or into whatever the platform reads keys
     // from: the program's, unless the front end acts on it itself (F12).
     void keyTyped(const KeyString& key) final;
+    // What the picture presented (for a recording) and a stir before it.
+    void presented(const Page& page, Clock::time_point when) final;
+    void stirred() final;
+
+    // After a run: true when it ended only because a screensaver's round was
+    // over, so the program is to run again, in the picture still open.
+    bool anotherRound();
 
 protected:
     // The picture back end, or null with the reason in `why` when no screen
@@ -73,6 +101,14 @@ protected:
     // Saves the page on view as a picture file; empty where the platform
     // keeps no files (F12 then does nothing).
     virtual std::optional<ScreenshotResult> saveScreenshot(const Page&) { return std::nullopt; }
+    // A recording into the file at `path`, or, when `path` is empty, into a
+    // new file named for the moment beside the pictures F12 saves. Null
+    // where the platform keeps no files (F10 then does nothing), or with the
+    // reason in `why` when none can be made.
+    virtual std::unique_ptr<Recording> startRecording(const std::string& /*path*/,
+                                                      std::string& /*why*/) {
+        return nullptr;
+    }
     // A line for the user, on standard error or wherever errors go.
     virtual void writeError(std::string_view line) = 0;
     // True when an error written now would land on the picture (standard
@@ -90,11 +126,23 @@ protected:
     // last one carries over.
     void startAfresh();
     bool graphics() const { return picture_ != nullptr; }
+    // From the end of a screensaver's round until the next one enters the
+    // graphics mode: the picture stays on view, and the character screen's
+    // text and clearing between the runs would only land on it.
+    bool betweenRounds() const { return betweenRounds_; }
 
 private:
     enum class Until { Deadline, KeyOrDeadline };
     void wait(Clock::time_point deadline, Until until);
     void saveVisiblePage();
+    void toggleRecording();
+    void beginRecording(const std::string& path);
+    void stopRecording();
+    // Waits for every recording to be written, holding their failures.
+    void finishRecordings();
+    // Ends the program when the platform was asked to end, a stir ended a
+    // screensaver, or a screensaver's round is over.
+    void endIfDue();
     // The earliest moment something falls due without an event (a present,
     // a lone Esc settling), or `latest` when nothing falls due before it.
     Clock::time_point nextWake(Clock::time_point latest) const;
@@ -106,6 +154,16 @@ private:
     bool drawing_ = false;  // graphics entered, the animation not yet started
     std::string title_;
     Clock::time_point lastScreenshot_{};
+    Clock::time_point lastRecordKey_{};
+    std::unique_ptr<Recording> recording_;
+    std::vector<std::unique_ptr<Recording>> stoppedRecordings_;  // still being written
+    bool endAsked_ = false;                                      // by a stir
+    std::optional<Clock::time_point> roundEnd_;                  // while the animation runs
+    bool roundOver_ = false;
+    bool betweenRounds_ = false;
+    // What was on view when a round ended, shown until the next round shows
+    // its own: the pages of the run that ended are gone.
+    Page carried_{};
     int heldScreenshotFailures_ = 0;  // beyond the first, counted for the end
     std::vector<std::string> heldErrors_;
     // The last look, or the end of the last sleep that watched for events.

@@ -1,15 +1,18 @@
 #include "native/native_platform.h"
 
+#include <fcntl.h>
 #include <poll.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 
 #include "native/screenshot.h"
 #include "native/standard_streams.h"
 #include "posix/signals.h"
 #include "posix/write_all.h"
+#include "record/recording_file.h"
 #include "sdl/sdl_picture.h"
 #include "seam/program_end.h"
 #include "terminal/terminal_picture.h"
@@ -36,8 +39,21 @@ timespec relativeTimeout(Platform::Clock::duration left) {
 }
 }  // namespace
 
+namespace {
+FrontEnd::Options frontEndOptions(const NativeOptions& options) {
+    FrontEnd::Options frontEnd;
+    frontEnd.drawDelay = options.drawDelay;
+    frontEnd.recordTo = options.recordTo;
+    if (options.screensaver)
+        frontEnd.screensaver = options.window.host == HostWindow::Own
+                                   ? FrontEnd::Screensaver::EndedByAStir
+                                   : FrontEnd::Screensaver::EndedFromOutside;
+    return frontEnd;
+}
+}  // namespace
+
 NativePlatform::NativePlatform(const NativeOptions& options, StandardInput input)
-    : FrontEnd(FrontEnd::Options{options.drawDelay}), options_(options), input_(input) {
+    : FrontEnd(frontEndOptions(options)), options_(options), input_(input) {
     installEndSignalHandlers();
     if (input == StandardInput::KeyScript) redirected_ = std::make_unique<RedirectedKeys>();
 }
@@ -46,14 +62,26 @@ NativePlatform::~NativePlatform() {
     if (!ended_) leaveGraphics();
 }
 
-void NativePlatform::writeText(std::string_view text) { text_.write(text); }
+void NativePlatform::writeText(std::string_view text) {
+    // Another program's window is no character screen, and between a
+    // screensaver's rounds the text would land on the picture.
+    if (hostWindow() || betweenRounds()) return;
+    text_.write(text);
+}
 
-void NativePlatform::clearText() { text_.clear(); }
+void NativePlatform::clearText() {
+    if (hostWindow() || betweenRounds()) return;
+    text_.clear();
+}
 
 std::unique_ptr<PictureBackend> NativePlatform::openPicture(std::string& why) {
     // A window when a graphical display can show one; else the terminal the
     // program runs in; else no graphics mode at all.
     std::string windowWhy;
+    if (hostWindow()) {
+        auto window = SdlPicture::open(why, options_.window);
+        return window;
+    }
     if (options_.screen != NativeOptions::Screen::TerminalOnly) {
         if (auto window = SdlPicture::open(windowWhy, options_.window)) return window;
         if (options_.screen == NativeOptions::Screen::WindowOnly) {
@@ -78,7 +106,7 @@ std::unique_ptr<PictureBackend> NativePlatform::openPicture(std::string& why) {
 void NativePlatform::pictureClosed() {
     ended_ = true;
     modes_.restore();
-    text_.clear();
+    if (!hostWindow()) text_.clear();
 }
 
 void NativePlatform::writeError(std::string_view line) {
@@ -122,6 +150,26 @@ std::optional<ScreenshotResult> NativePlatform::saveScreenshot(const Page& page)
     return rays::saveScreenshot(page);
 }
 
+std::unique_ptr<Recording> NativePlatform::startRecording(const std::string& path,
+                                                          std::string& why) {
+    if (path.empty()) {
+        const NewPictureFile created = createPictureFile();
+        if (created.fd < 0) {
+            why = created.path.empty()
+                      ? "cannot record: " + created.error
+                      : "cannot record into " + created.path + ": " + created.error;
+            return nullptr;
+        }
+        return recordInto(created.fd, created.path);
+    }
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0) {
+        why = "cannot record into " + path + ": " + std::strerror(errno);
+        return nullptr;
+    }
+    return recordInto(fd, path);
+}
+
 bool NativePlatform::blind() const {
     // A window whose events no descriptor announces (under Wayland or KMS),
     // or signals with no pipe to announce them.
@@ -147,6 +195,7 @@ bool NativePlatform::sleepUntil(Clock::time_point wake) {
 }
 
 bool NativePlatform::interactive() {
+    if (hostWindow()) return false;
     return ::isatty(STDIN_FILENO) == 1 && ::isatty(STDOUT_FILENO) == 1;
 }
 

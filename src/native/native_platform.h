@@ -45,6 +45,7 @@ protected:
     std::optional<KeyString> scriptedKey() override;
     bool blind() const override;
     std::optional<ScreenshotResult> saveScreenshot(const Page& page) override;
+    std::unique_ptr<Recording> startRecording(const std::string& path, std::string& why) override;
     void writeError(std::string_view line) override;
     bool errorsLandOnPicture() const override;
 
@@ -54,6 +55,8 @@ private:
     // no key script; null when there are none to read. The terminal is raw
     // from the first call.
     TerminalKeys* terminalKeys();
+    // True when the picture goes into another program's window.
+    bool hostWindow() const { return options_.window.host != HostWindow::Own; }
 
     NativeOptions options_;
     StandardInput input_ = StandardInput::Terminal;

@@ -18,33 +18,43 @@ namespace {
 constexpr int MostPicturesASecond = 100;
 }  // namespace
 
-ScreenshotResult saveScreenshot(const Page& page) {
+NewPictureFile createPictureFile() {
     const std::string directory = screenshotDirectory(std::getenv("XDG_PICTURES_DIR"));
     const std::time_t now = std::time(nullptr);
     std::tm local{};
     localtime_r(&now, &local);
     for (int attempt = 1; attempt <= MostPicturesASecond; ++attempt) {
-        const std::string path = directory + "/" + screenshotFileName(local, attempt);
+        std::string path = directory + "/" + screenshotFileName(local, attempt);
         const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
         if (fd < 0 && errno == EEXIST) continue;
-        if (fd < 0)
-            return {false, "cannot save a picture as " + path + ": " + std::strerror(errno)};
-        std::FILE* file = ::fdopen(fd, "wb");
-        if (!file) {
-            ::close(fd);
-            ::unlink(path.c_str());
-            return {false, "cannot save a picture as " + path + ": " + std::strerror(errno)};
-        }
-        auto error = writePagePng(page, file, path, PixelShape::FourThreeScreen);
-        if (std::fclose(file) != 0 && !error) error = "cannot finish writing " + path;
-        if (error) {
-            ::unlink(path.c_str());
-            return {false, *error};
-        }
-        return {true, path};
+        if (fd < 0) return {-1, path, std::strerror(errno)};
+        return {fd, std::move(path), {}};
     }
-    return {false, "cannot save a picture: " + std::to_string(MostPicturesASecond) +
-                       " pictures were taken this second already"};
+    return {
+        -1, {}, std::to_string(MostPicturesASecond) + " pictures were taken this second already"};
+}
+
+ScreenshotResult saveScreenshot(const Page& page) {
+    const NewPictureFile created = createPictureFile();
+    if (created.fd < 0)
+        return {false, created.path.empty()
+                           ? "cannot save a picture: " + created.error
+                           : "cannot save a picture as " + created.path + ": " + created.error};
+    const std::string& path = created.path;
+    std::FILE* file = ::fdopen(created.fd, "wb");
+    if (!file) {
+        ::close(created.fd);
+        ::unlink(path.c_str());
+        return {false, "cannot save a picture as " + path + ": " + std::strerror(errno)};
+    }
+    auto reason = writePagePng(page, file, PixelShape::FourThreeScreen);
+    errno = 0;
+    if (std::fclose(file) != 0 && !reason) reason = std::strerror(errno);
+    if (reason) {
+        ::unlink(path.c_str());
+        return {false, "cannot save a picture as " + path + ": " + *reason};
+    }
+    return {true, path};
 }
 
 }  // namespace rays

@@ -19,6 +19,23 @@ protected:
     ~KeySink() = default;
 };
 
+// What the front end learns from a picture besides its keys: each page the
+// picture put on view, as the picture presented it (a recording is made of
+// exactly these), and any stir of the person before it (a key of any kind
+// pressed, the pointer moved), which ends a screensaver.
+class PictureWatcher {
+public:
+    using Clock = std::chrono::steady_clock;
+
+    // `page` is what the screen now shows, from `when` on; the reference is
+    // good only for the call.
+    virtual void presented(const Page& page, Clock::time_point when) = 0;
+    virtual void stirred() = 0;
+
+protected:
+    ~PictureWatcher() = default;
+};
+
 // Where the visible page is shown: a desktop window, the terminal, a web
 // page's canvas. Each back end owns the keys typed into it. The platform
 // drives it from its waits and polls, on the program's one thread, and sleeps
@@ -55,6 +72,21 @@ public:
     // A title for the picture's window or terminal (the frame delay, say);
     // ignored where there is none to set.
     virtual void setTitle(std::string_view) {}
+
+    // Who hears of each present and each stir; null for nobody.
+    void watch(PictureWatcher* watcher) { watcher_ = watcher; }
+
+protected:
+    // For the back end, right after a present has put `page` on view.
+    void presented(const Page& page) {
+        if (watcher_) watcher_->presented(page, Clock::now());
+    }
+    void stirred() {
+        if (watcher_) watcher_->stirred();
+    }
+
+private:
+    PictureWatcher* watcher_ = nullptr;
 };
 
 }  // namespace rays

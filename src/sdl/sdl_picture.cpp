@@ -2,6 +2,7 @@
 
 #include <SDL_syswm.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
@@ -68,9 +69,50 @@ std::unique_ptr<SdlPicture> SdlPicture::open(std::string& why, const WindowOptio
         SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     }
     std::unique_ptr<SdlPicture> picture(new SdlPicture(options));
+    if (options.host != HostWindow::Own) {
+        if (!x11) {
+            why = std::string("drawing into another program's window needs X11, not '") +
+                  (driver ? driver : "") + "'";
+            SDL_QuitSubSystem(SDL_INIT_VIDEO);
+            return nullptr;
+        }
+        if (!picture->enterHostWindow(why)) return nullptr;
+        return picture;
+    }
     if (!picture->createWindow(why, x11 ? CanvasKind::WindowSurface : CanvasKind::RendererTexture))
         return nullptr;
     return picture;
+}
+
+bool SdlPicture::enterHostWindow(std::string& why) {
+    unsigned long id = options_.hostId;
+    if (options_.host == HostWindow::Root) id = rootWindowOf(nullptr);
+    if (id == 0) {
+        why = "cannot find the screen's root window";
+        return false;
+    }
+    window_ = SDL_CreateWindowFrom(reinterpret_cast<const void*>(static_cast<std::uintptr_t>(id)));
+    if (!window_) {
+        why = "cannot draw into window " + std::to_string(id) + ": " + SDL_GetError();
+        return false;
+    }
+    host_ = id;
+#if defined(SDL_VIDEO_DRIVER_X11)
+    SDL_SysWMinfo wm;
+    SDL_VERSION(&wm.version);
+    if (SDL_GetWindowWMInfo(window_, &wm) == SDL_TRUE && wm.subsystem == SDL_SYSWM_X11) {
+        connection_ = ConnectionNumber(wm.info.x11.display);
+        watchHostWindow(wm.info.x11.display, id);
+    }
+    // The raw events, for the window's end, which SDL does not pass on.
+    SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
+#endif
+    SDL_DisplayMode mode;
+    if (SDL_GetCurrentDisplayMode(SDL_GetWindowDisplayIndex(window_), &mode) == 0 &&
+        mode.refresh_rate > 0)
+        pacing_.setInterval(std::chrono::microseconds(1000000 / mode.refresh_rate));
+    canvas_ = openWindowCanvas(window_, CanvasKind::WindowSurface, why);
+    return canvas_ != nullptr;
 }
 
 namespace {
@@ -117,6 +159,8 @@ bool SdlPicture::createWindow(std::string& why, CanvasKind canvas) {
 }
 
 void SdlPicture::setTitle(std::string_view title) {
+    // The title of another program's window is that program's.
+    if (host_ != 0) return;
     SDL_SetWindowTitle(window_, std::string(title).c_str());
 #if defined(SDL_VIDEO_DRIVER_X11)
     SDL_SysWMinfo wm;
@@ -169,6 +213,9 @@ void SdlPicture::show(const Page& visible) {
 }
 
 bool SdlPicture::hidden() const {
+    // Another program's window is drawn into whatever SDL thinks of it: its
+    // owner maps and unmaps it.
+    if (host_ != 0) return false;
     return (SDL_GetWindowFlags(window_) & (SDL_WINDOW_MINIMIZED | SDL_WINDOW_HIDDEN)) != 0;
 }
 
@@ -185,9 +232,16 @@ bool SdlPicture::eventsQueued() {
 }
 
 void SdlPicture::pump(KeySink& keys) {
+    if (host_ != 0) {
+        pumpHostWindow();
+        return;
+    }
     SDL_Event event;
     while (SDL_PollEvent(&event)) {
         switch (event.type) {
+            case SDL_MOUSEMOTION: noticePointer(); break;
+            case SDL_MOUSEBUTTONDOWN:
+            case SDL_MOUSEWHEEL: stirred(); break;
             case SDL_QUIT: throw ProgramEnd{};
             case SDL_WINDOWEVENT:
                 switch (event.window.event) {
@@ -200,6 +254,8 @@ void SdlPicture::pump(KeySink& keys) {
                 }
                 break;
             case SDL_KEYDOWN:
+                // Any key at all, a lone Shift too, stirs a screensaver.
+                stirred();
                 if (event.key.repeat == 0 && windowCommandOf(event.key.keysym)) toggleFullScreen();
                 // The decoder still sees the press, to drop any text that comes with it.
                 [[fallthrough]];
@@ -220,6 +276,48 @@ void SdlPicture::present() {
     refit(*frame);
     scaler_->draw(*visible_, frame->pixels, frame->pitch);
     canvas_->end();
+    presented(*visible_);
+}
+
+void SdlPicture::noticePointer() {
+    // A window that opens or changes under a still pointer moves it within
+    // the window, not on the screen; only a move on the screen of more than
+    // a jolt of the desk is a person.
+    constexpr int Jolt = 4;
+    int x = 0, y = 0;
+    SDL_GetGlobalMouseState(&x, &y);
+    if (!pointerAt_) {
+        pointerAt_ = {x, y};
+        return;
+    }
+    if (std::abs(x - pointerAt_->first) > Jolt || std::abs(y - pointerAt_->second) > Jolt)
+        stirred();
+}
+
+void SdlPicture::pumpHostWindow() {
+    // The window's owner takes its keys and its pointer; here come only its
+    // resizes, exposures and end.
+    SDL_Event event;
+    while (SDL_PollEvent(&event)) {
+        if (event.type == SDL_WINDOWEVENT) {
+            switch (event.window.event) {
+                case SDL_WINDOWEVENT_EXPOSED:
+                case SDL_WINDOWEVENT_SIZE_CHANGED:
+                case SDL_WINDOWEVENT_SHOWN: pacing_.redrawNow(); break;
+                default: break;
+            }
+        }
+#if defined(SDL_VIDEO_DRIVER_X11)
+        if (event.type == SDL_SYSWMEVENT && event.syswm.msg->subsystem == SDL_SYSWM_X11) {
+            const XEvent& x = event.syswm.msg->msg.x11.event;
+            if (x.type == DestroyNotify && x.xdestroywindow.window == host_) hostWindowEnded();
+        }
+#endif
+    }
+    // Gone, the window ends the screensaver as it was meant to end: quietly.
+    if (hostWindowGone()) throw ProgramEnd{};
+    if (visible_ && pacing_.due(Clock::now())) present();
+    if (hostWindowGone()) throw ProgramEnd{};
 }
 
 }  // namespace rays

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "picture/picture_backend.h"
 #include "picture/picture_fit.h"
@@ -51,6 +52,11 @@ public:
 private:
     explicit SdlPicture(const WindowOptions& options) : options_(options) {}
     bool createWindow(std::string& why, CanvasKind canvas);
+    // Draws into the window options_ names, made and owned by another program.
+    bool enterHostWindow(std::string& why);
+    void pumpHostWindow();
+    // A pointer move over the window: a stir when the pointer really moved.
+    void noticePointer();
     void toggleFullScreen();
     // The pointer shows over the window, not over the whole screen.
     void showPointerUnlessFullScreen();
@@ -62,7 +68,9 @@ private:
     WindowOptions options_;
     SDL_Window* window_ = nullptr;
     std::unique_ptr<WindowCanvas> canvas_;
-    int connection_ = -1;  // the X server's socket; -1 under other drivers
+    int connection_ = -1;     // the X server's socket; -1 under other drivers
+    unsigned long host_ = 0;  // another program's window drawn into; 0 for our own
+    std::optional<std::pair<int, int>> pointerAt_;  // on the screen, when first seen
     int canvasWidth_ = 0, canvasHeight_ = 0;
     Uint32 canvasFormat_ = SDL_PIXELFORMAT_UNKNOWN;
     std::optional<PictureScaler> scaler_;

@@ -17,7 +17,17 @@ bool hasString(const char* capability) {
     return value != nullptr && value != reinterpret_cast<const char*>(-1);
 }
 
+bool isSet(const char* name) { return std::getenv(name) != nullptr; }
+
 }  // namespace
+
+bool keepsTitleStack(const TitleContext& context) {
+    if (context.terminfoXT) return true;
+    if (context.term.starts_with("tmux") || context.term == "xterm-kitty") return true;
+    // TERM=screen is tmux only where no screen session is around as well:
+    // with both, which one runs innermost cannot be told.
+    return context.term.starts_with("screen") && context.tmuxSet && !context.stySet;
+}
 
 std::optional<TerminalCapabilities> readTerminalCapabilities(std::string& why) {
     const char* term = std::getenv("TERM");
@@ -34,7 +44,8 @@ std::optional<TerminalCapabilities> readTerminalCapabilities(std::string& why) {
     }
     const bool addressable = hasString("cup");
     const int colours = tigetnum("colors");
-    const bool titleStack = tigetflag("XT") > 0;
+    const bool titleStack =
+        keepsTitleStack({tigetflag("XT") > 0, term, isSet("TMUX"), isSet("STY")});
     del_curterm(cur_term);
     if (!addressable) {
         why = std::string("the terminal TERM=") + term + " cannot move its cursor";

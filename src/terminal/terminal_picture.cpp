@@ -177,6 +177,10 @@ bool TerminalPicture::refresh() {
     if (sent == FrameSent::Partly || sent == FrameSent::Dropped || sent == FrameSent::Failed ||
         !titleUnsent_.empty() || !wantedTitle_.empty())
         pacing_.changed();
+    // The terminal shows this page from now on, even when it needed no
+    // byte (its braille was the same as the last page's).
+    if (sent == FrameSent::Whole || sent == FrameSent::Partly || sent == FrameSent::Nothing)
+        presented(*visible_);
     return sent != FrameSent::Nothing || !titleUnsent_.empty();
 }
 

@@ -3,6 +3,7 @@
 #include <emscripten.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <iostream>
 
 #include "web/canvas_picture.h"
@@ -51,22 +52,39 @@ extern "C" EMSCRIPTEN_KEEPALIVE void raysTouchEnded(double dx, double dy, double
     if (touchedPlatform) touchedPlatform->touchEnded(TouchTrack{dx, dy, startMs, endMs, fingers});
 }
 
-WebPlatform::WebPlatform(WaitStrategy strategy)
-    : FrontEnd(FrontEnd::Options{}), strategy_(strategy), lastYield_(Clock::now()) {
+namespace {
+FrontEnd::Options webOptions(bool screensaver) {
+    FrontEnd::Options options;
+    if (screensaver) options.screensaver = FrontEnd::Screensaver::EndedByAStir;
+    return options;
+}
+}  // namespace
+
+WebPlatform::WebPlatform(WaitStrategy strategy, bool screensaver)
+    : FrontEnd(webOptions(screensaver)),
+      strategy_(strategy),
+      screensaver_(screensaver),
+      lastYield_(Clock::now()) {
     emscripten_set_keydown_callback(EMSCRIPTEN_EVENT_TARGET_DOCUMENT, this, EM_FALSE, onKeyDown);
     emscripten_set_click_callback(EMSCRIPTEN_EVENT_TARGET_DOCUMENT, this, EM_FALSE, onClick);
     emscripten_set_click_callback("#play", this, EM_FALSE, onPlayClick);
+    if (screensaver)
+        emscripten_set_mousemove_callback(EMSCRIPTEN_EVENT_TARGET_DOCUMENT, this, EM_FALSE,
+                                          onMouseMove);
     emscripten_request_animation_frame_loop(onAnimationFrame, this);
     touchedPlatform = this;
     raysFollowTouches();
 }
 
 void WebPlatform::writeText(std::string_view text) {
+    // Between a screensaver's rounds the text would land on the picture.
+    if (betweenRounds()) return;
     text_ += text;
     raysSetText(text_.c_str());
 }
 
 void WebPlatform::clearText() {
+    if (betweenRounds()) return;
     text_.clear();
     raysSetText("");
 }
@@ -78,8 +96,9 @@ std::unique_ptr<PictureBackend> WebPlatform::openPicture(std::string& why) {
         return nullptr;
     }
     canvas_ = canvas.get();
-    // Asked for again each run: the reader may have changed the setting in between.
-    lessMotion_ = raysLessMotionAsked() != 0;
+    // Asked for again each run: the reader may have changed the setting in between. A
+    // screensaver was asked for by name, motion and all.
+    lessMotion_ = !screensaver_ && raysLessMotionAsked() != 0;
     // The drawing shows a different page with every bar, six in turn: with less motion the
     // canvas stays black until the finished picture is on view.
     canvas_->holdChanges(lessMotion_);
@@ -171,9 +190,14 @@ EM_BOOL WebPlatform::onKeyDown(int, const EmscriptenKeyboardEvent* event, void* 
 
 void WebPlatform::touchEnded(const TouchTrack& track) {
     const auto gesture = gestures_.touchEnded(track);
-    if (!gesture) return;
     if (ended_) {
-        if (*gesture == TouchGesture::Tap) anotherRunAsked_ = true;
+        if (gesture == TouchGesture::Tap) anotherRunAsked_ = true;
+        return;
+    }
+    // Any touch ends a screensaver, as a key or the pointer does; otherwise only a gesture
+    // asks for something.
+    if (!gesture) {
+        stirred();
         return;
     }
     typed(keyStringOf(*gesture));
@@ -200,6 +224,22 @@ EM_BOOL WebPlatform::onPlayClick(int, const EmscriptenMouseEvent*, void* self) {
     if (!platform.animating_) return EM_FALSE;
     platform.still_ = !platform.still_;
     platform.showPlayControl();
+    return EM_FALSE;
+}
+
+EM_BOOL WebPlatform::onMouseMove(int, const EmscriptenMouseEvent* event, void* self) {
+    auto& platform = *static_cast<WebPlatform*>(self);
+    // As in the window: a page that opens under a still pointer may report
+    // it once; only a real move on the screen stirs.
+    constexpr long Jolt = 4;
+    const std::pair<long, long> at{event->screenX, event->screenY};
+    if (!platform.pointerAt_) {
+        platform.pointerAt_ = at;
+    } else if (std::abs(at.first - platform.pointerAt_->first) > Jolt ||
+               std::abs(at.second - platform.pointerAt_->second) > Jolt) {
+        platform.pointerAt_.reset();
+        if (!platform.ended_) platform.stirred();
+    }
     return EM_FALSE;
 }
 

@@ -2,7 +2,9 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <utility>
 
 #include <emscripten/html5.h>
 
@@ -26,7 +28,7 @@ class CanvasPicture;
 // page's play control is pressed. The control pauses and plays it for everyone.
 class WebPlatform final : public FrontEnd {
 public:
-    explicit WebPlatform(WaitStrategy strategy);
+    WebPlatform(WaitStrategy strategy, bool screensaver);
     WebPlatform(const WebPlatform&) = delete;
     WebPlatform& operator=(const WebPlatform&) = delete;
 
@@ -59,6 +61,7 @@ private:
     static EM_BOOL onKeyDown(int eventType, const EmscriptenKeyboardEvent* event, void* self);
     static EM_BOOL onClick(int eventType, const EmscriptenMouseEvent* event, void* self);
     static EM_BOOL onPlayClick(int eventType, const EmscriptenMouseEvent* event, void* self);
+    static EM_BOOL onMouseMove(int eventType, const EmscriptenMouseEvent* event, void* self);
     static EM_BOOL onAnimationFrame(double time, void* self);
     void sleepFor(Clock::duration duration);
     // A key from the keyboard or a gesture, for the program.
@@ -66,6 +69,7 @@ private:
     void showPlayControl();
 
     WaitStrategy strategy_;
+    bool screensaver_;
     std::string text_;
     CanvasPicture* canvas_ = nullptr;  // the picture, while it is open
     bool ended_ = false;
@@ -75,6 +79,7 @@ private:
     bool still_ = false;  // the animation stands on the frame on view until play is asked
     TouchGestures gestures_;
     Clock::time_point lastYield_;
+    std::optional<std::pair<long, long>> pointerAt_;  // on the screen, when first seen
 };
 
 }  // namespace rays

@@ -4,6 +4,7 @@
 #include <X11/Xlib.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <condition_variable>
 #include <csignal>
 #include <memory>
@@ -35,6 +36,21 @@ extern "C" int leaveOnLostDisplay(Display*) {
     static const char reason[] = "rays: lost the connection to the display\n";
     writeAll(STDERR_FILENO, {reason, sizeof reason - 1});
     ::_exit(1);
+}
+
+Window hostWindow = 0;
+std::atomic<bool> hostGone{false};
+XErrorHandler handlerBefore = nullptr;
+
+extern "C" int noteHostWindowErrors(Display* display, XErrorEvent* error) {
+    // A window that has gone makes BadWindow for requests about it and
+    // BadDrawable for drawing into it; either says the screensaver is over.
+    if (hostWindow != 0 && error->resourceid == hostWindow &&
+        (error->error_code == BadWindow || error->error_code == BadDrawable)) {
+        hostGone = true;
+        return 0;
+    }
+    return handlerBefore ? handlerBefore(display, error) : 0;
 }
 
 }  // namespace
@@ -76,6 +92,31 @@ DisplayAnswer probeDisplay(const std::string& name, std::chrono::milliseconds pa
 }
 
 void endOnLostDisplay() { XSetIOErrorHandler(leaveOnLostDisplay); }
+
+unsigned long rootWindowOf(const char* displayName) {
+    Display* display = XOpenDisplay(displayName);
+    if (!display) return 0;
+    const Window root = DefaultRootWindow(display);
+    XCloseDisplay(display);
+    return root;
+}
+
+void watchHostWindow(Display* display, unsigned long window) {
+    hostWindow = window;
+    const XErrorHandler before = XSetErrorHandler(noteHostWindowErrors);
+    if (before != noteHostWindowErrors) handlerBefore = before;
+    // Other clients' masks on the window are their own; this adds to the
+    // picture connection's.
+    XWindowAttributes attributes;
+    long mask = 0;
+    if (XGetWindowAttributes(display, window, &attributes) != 0) mask = attributes.your_event_mask;
+    XSelectInput(display, window, mask | StructureNotifyMask | ExposureMask);
+    XSync(display, False);
+}
+
+bool hostWindowGone() { return hostGone; }
+
+void hostWindowEnded() { hostGone = true; }
 
 void setX11Title(Display* display, unsigned long xwindow, std::string_view utf8) {
     const auto* bytes = reinterpret_cast<const unsigned char*>(utf8.data());

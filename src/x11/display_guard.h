@@ -35,4 +35,19 @@ void endOnLostDisplay();
 // a '?' for each character beyond it.
 void setX11Title(::_XDisplay* display, unsigned long window, std::string_view utf8);
 
+// The root window of the named display (empty: $DISPLAY), through a connection of its own; 0
+// when the display cannot be opened.
+unsigned long rootWindowOf(const char* displayName);
+
+// Watches a window that another program made and owns (a screensaver's), on the connection
+// the picture draws through: its resizes, exposures and end arrive as events, and an error
+// about it (drawing into it once it is gone) marks it gone instead of letting Xlib's default
+// handler print it and end the program. Errors about anything else go on to the handler
+// there was.
+void watchHostWindow(::_XDisplay* display, unsigned long window);
+// True once the watched window has gone away, or an error said it had.
+bool hostWindowGone();
+// Marks the watched window gone (its DestroyNotify came).
+void hostWindowEnded();
+
 }  // namespace rays

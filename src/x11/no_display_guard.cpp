@@ -13,4 +13,12 @@ void endOnLostDisplay() {}
 
 void setX11Title(::_XDisplay*, unsigned long, std::string_view) {}
 
+unsigned long rootWindowOf(const char*) { return 0; }
+
+void watchHostWindow(::_XDisplay*, unsigned long) {}
+
+bool hostWindowGone() { return false; }
+
+void hostWindowEnded() {}
+
 }  // namespace rays

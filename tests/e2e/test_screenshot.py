@@ -45,8 +45,9 @@ class WindowScreenshotTest(unittest.TestCase):
         return names
 
     def assertIsAnimationPage(self, path):
-        """The file is 320 x 200, says its pixels are 5:6, and holds exactly
-        one of pages 1 to 6; returns the page's number."""
+        """The file is 320 x 200, says its pixels are 1.2 times as tall as
+        wide (pHYs 6 across, 5 down), and holds exactly one of pages 1 to 6;
+        returns the page's number."""
         size, shape = saved_pictures.size_and_pixel_shape(path)
         self.assertEqual(size, (harness.PAGE_WIDTH, harness.PAGE_HEIGHT), path)
         self.assertEqual(shape, saved_pictures.FOUR_THREE_PIXEL,
