@@ -255,8 +255,9 @@ TEST(FrontEnd, AScreensaverRunsAgainInTheSamePictureWhenItsRoundIsOver) {
         // The drawing takes its time: the round counts the animation's.
         std::this_thread::sleep_for(60ms);
         EXPECT_NO_THROW(platform.takeKey()) << "round " << round;
-        platform.frameDelayChanged(23);
+        // The round is counted from the animation's start, so the clock starts first.
         const auto started = Clock::now();
+        platform.frameDelayChanged(23);
         EXPECT_THROW(platform.waitUntil(started + 10s), ProgramEnd) << "round " << round;
         EXPECT_GE(Clock::now() - started, 50ms);
         EXPECT_LT(Clock::now() - started, 1s);
