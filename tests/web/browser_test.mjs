@@ -399,6 +399,23 @@ describe('touch', () => {
     });
 });
 
+describe('a screensaver', () => {
+    test('?screensaver ends at any touch, a long press too, and less motion does not hold it', async () => {
+        const page = await openPage(browser, `${server.url}?screensaver`, Phone, {
+            beforeLoad: (tab) => tab.emulateMediaFeatures([{name: 'prefers-reduced-motion', value: 'reduce'}]),
+        });
+        await waitForAnimationPage(page);
+        await assertPeriod(page, 23, 'a screensaver with less motion asked for');
+        const {x, y} = await stageCentre(page);
+        const finger = await page.touchscreen.touchStart(x, y);
+        await sleep(800);
+        await finger.end();
+        await waitFor('the end line', async () => (await stats(page)).ended, 1000);
+        assertNoErrors(page);
+        await page.close();
+    });
+});
+
 describe('less motion', () => {
     const lessMotion = {
         beforeLoad: (page) => page.emulateMediaFeatures([{name: 'prefers-reduced-motion', value: 'reduce'}]),
@@ -532,7 +549,11 @@ describe('offline and installed', () => {
     test('after one visit the page runs with no network', async () => {
         const {own, page} = await firstVisit();
         try {
-            const fetched = own.requests.filter((path, i) => own.requests.indexOf(path) !== i);
+            // The worker takes what the page loaded from the HTTP cache. (The browser fetches
+            // a manifest icon for itself, at a moment of its own, which may come before or
+            // after the worker's copy.)
+            const fetched = own.requests.filter((path, i) => own.requests.indexOf(path) !== i &&
+                                                             !path.endsWith('.png'));
             assert.deepEqual(fetched, [], 'fetched twice on the first visit');
             own.goOffline();
             await page.setOfflineMode(true);
