@@ -10,6 +10,9 @@ const raysCompiled = typeof WebAssembly !== 'object' ? null :
         return WebAssembly.compileStreaming(response.clone())
             .catch(() => response.arrayBuffer().then((bytes) => WebAssembly.compile(bytes)));
     });
+// A failure is told once the program asks for the module (Module.instantiateWasm), not as
+// an uncaught rejection before rays.js has come.
+raysCompiled?.catch(() => {});
 
 // What the program writes to standard error is a failure: the console shows it as one,
 // and a program that cannot start or run on says so on the page as well.

@@ -127,7 +127,8 @@ void WebPlatform::animationStarting() {
 }
 
 void WebPlatform::showPlayControl() {
-    raysShowPlayControl(!animating_ ? Hidden : still_ ? Play : Pause);
+    // A screensaver ends as the pointer moves towards the control.
+    raysShowPlayControl(!animating_ || screensaver_ ? Hidden : still_ ? Play : Pause);
 }
 
 void WebPlatform::writeError(std::string_view line) { std::cerr << "rays: " << line << std::endl; }

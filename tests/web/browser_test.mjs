@@ -406,6 +406,7 @@ describe('a screensaver', () => {
         });
         await waitForAnimationPage(page);
         await assertPeriod(page, 23, 'a screensaver with less motion asked for');
+        assert.equal(await page.$eval('#play', (play) => play.hidden), true, 'a play control in a screensaver');
         const {x, y} = await stageCentre(page);
         const finger = await page.touchscreen.touchStart(x, y);
         await sleep(800);
