@@ -12,12 +12,12 @@ case "${1:-}" in
 esac
 
 # The compiler, CMake, and dpkg-dev (dpkg-buildflags, dpkg-shlibdeps) for the package; the
-# libraries the program links (SDL2 and Xlib for the window, ncurses' terminfo, zlib for
-# the pictures F12 saves and the build's own), and Boost.Multiprecision's headers for the
-# software arithmetic.
+# libraries the program links (SDL2 and Xlib for the window, libwayland-client to ask a
+# Wayland display for a seat, ncurses' terminfo, zlib for the pictures F12 saves and the
+# build's own), and Boost.Multiprecision's headers for the software arithmetic.
 packages=(
   build-essential cmake pkg-config
-  zlib1g-dev libsdl2-dev libx11-dev libboost-dev libncurses-dev
+  zlib1g-dev libsdl2-dev libx11-dev libwayland-dev libboost-dev libncurses-dev
 )
 # FFmpeg's libraries and libaom for recording video (.webm, .mkv, .mp4); without them the
 # build records APNG and GIF only.
@@ -36,11 +36,16 @@ if [[ "${1:-}" == "--test" ]]; then
   packages+=(desktop-file-utils appstream lintian)
   # The README's picture of the terminal: the program in xterm, whose font has braille.
   packages+=(xterm fonts-dejavu-core)
+  # A Wayland compositor without a seat (weston's headless back end).
+  packages+=(weston)
   # The web page and its tests in a real browser (scripts/web.sh, tests/web).
   packages+=(emscripten chromium)
   # Debian's nodejs and npm, unless a node with its own npm is there already.
   command -v node >/dev/null || packages+=(nodejs)
   command -v npm >/dev/null || packages+=(npm)
+  # The Windows build and its tests under Wine (scripts/test-windows.sh): mingw-w64 with
+  # its zlib, GoogleTest's sources to build for it, Wine, NSIS for the installer.
+  packages+=(g++-mingw-w64-x86-64-posix libz-mingw-w64-dev googletest wine nsis unzip)
 fi
 if [[ "${1:-}" == "--measure" ]]; then
   # scripts/measure-pacing.py times page copy to present with uprobes.

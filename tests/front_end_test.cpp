@@ -75,6 +75,7 @@ private:
 class TestFrontEnd final : public FrontEnd {
 public:
     using FrontEnd::FrontEnd;
+    using FrontEnd::startAfresh;
 
     bool pictureAvailable = true;
     bool errorsOnPicture = false;
@@ -83,6 +84,7 @@ public:
     // Keys typed during the sleep with this number (counted from 1).
     std::vector<std::pair<int, KeyString>> keysDuringSleep;
     int sleeps = 0;
+    int animationsStarted = 0;
     std::vector<std::string> errors;
     PictureRecord picture;
 
@@ -114,6 +116,7 @@ protected:
         if (asked < screenshotResults.size()) return screenshotResults[asked];
         return ScreenshotResult{true, "saved.png"};
     }
+    void animationStarting() override { ++animationsStarted; }
     void writeError(std::string_view line) override { errors.emplace_back(line); }
     bool errorsLandOnPicture() const override { return errorsOnPicture; }
 
@@ -252,8 +255,9 @@ TEST(FrontEnd, AScreensaverRunsAgainInTheSamePictureWhenItsRoundIsOver) {
         // The drawing takes its time: the round counts the animation's.
         std::this_thread::sleep_for(60ms);
         EXPECT_NO_THROW(platform.takeKey()) << "round " << round;
-        platform.frameDelayChanged(23);
+        // The round is counted from the animation's start, so the clock starts first.
         const auto started = Clock::now();
+        platform.frameDelayChanged(23);
         EXPECT_THROW(platform.waitUntil(started + 10s), ProgramEnd) << "round " << round;
         EXPECT_GE(Clock::now() - started, 50ms);
         EXPECT_LT(Clock::now() - started, 1s);
@@ -349,6 +353,19 @@ TEST(FrontEnd, TheTitleShowsTheFrameDelay) {
     ASSERT_TRUE(platform.enterGraphics());
     platform.frameDelayChanged(46);
     EXPECT_EQ(platform.picture.title, "rays \u2014 46 ms per frame");
+}
+
+TEST(FrontEnd, TellsThePlatformOnceARunWhenTheAnimationStarts) {
+    TestFrontEnd platform(FrontEnd::Options{});
+    ASSERT_TRUE(platform.enterGraphics());
+    platform.frameDelayChanged(23);
+    platform.frameDelayChanged(12);  // Right, in the animation
+    EXPECT_EQ(platform.animationsStarted, 1);
+    platform.leaveGraphics();
+    platform.startAfresh();
+    ASSERT_TRUE(platform.enterGraphics());
+    platform.frameDelayChanged(23);
+    EXPECT_EQ(platform.animationsStarted, 2);
 }
 
 TEST(FrontEnd, WithoutAPictureTheReasonIsToldOnceTheScreenIsBlank) {

@@ -10,6 +10,7 @@
 #include <numeric>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "record/gif_timing.h"
@@ -117,10 +118,15 @@ TEST(Recorder, AnHoursPresentsOfTheSixPagesHoldNoMoreThanTheSixPages) {
     std::vector<Page> pages(6);
     for (std::size_t n = 0; n < pages.size(); ++n) pages[n].fill(static_cast<std::uint8_t>(n));
     std::size_t most = 0;
-    // An hour at 60 presents a second.
+    // An hour at 60 presents a second, presented far faster than in real time:
+    // now and then the loop lets the sink catch up, as an hour of real time
+    // would, so that no frame is left out for falling behind.
     for (long i = 0; i < 3600L * 60; ++i) {
         recorder.presented(pages[static_cast<std::size_t>(i % 6)], start + i * 16667us);
         if (i % 1000 == 0) most = std::max(most, recorder.pagesHeld());
+        if (i % 100 == 0)
+            while (recorder.framesQueued() > Recorder::MostQueued / 2)
+                std::this_thread::sleep_for(100us);
     }
     recorder.stop(start + 3600s);
     EXPECT_EQ(recorder.finish(), std::nullopt);

@@ -9,6 +9,7 @@
 #include "icon/window_icon.h"
 
 #include "seam/program_end.h"
+#include "wayland/wayland_guard.h"
 #include "x11/display_guard.h"
 
 namespace rays {
@@ -34,9 +35,22 @@ std::unique_ptr<SdlPicture> SdlPicture::open(std::string& why, const WindowOptio
     const char* wayland = std::getenv("WAYLAND_DISPLAY");
     if (!isSet(requestedDriver) && !isSet(wayland)) SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11,kmsdrm");
     const char* display = std::getenv("DISPLAY");
-    const bool x11First =
-        isSet(requestedDriver) ? std::strcmp(requestedDriver, "x11") == 0 : !isSet(wayland);
-    if (x11First && isSet(display) &&
+    // SDL tries X11 before Wayland. It crashes inside its start-up on a
+    // Wayland display that offers no seat, so that one is asked first, as a
+    // silent X server is; an X display beside it may still show the window.
+    const bool mayUseWayland =
+        isSet(requestedDriver) ? std::strcmp(requestedDriver, "wayland") == 0 : isSet(wayland);
+    if (mayUseWayland) {
+        if (auto problem = waylandDisplayProblem(isSet(wayland) ? wayland : "", DisplayPatience)) {
+            if (isSet(requestedDriver) || !isSet(display)) {
+                why = "no graphical display: " + *problem;
+                return nullptr;
+            }
+            SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
+        }
+    }
+    const bool mayUseX11 = !isSet(requestedDriver) || std::strcmp(requestedDriver, "x11") == 0;
+    if (mayUseX11 && isSet(display) &&
         probeDisplay(display, DisplayPatience) == DisplayAnswer::Silent) {
         why = std::string("the display ") + display +
               " took the connection but did not answer in " +

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <cstring>
 
 // Last: term.h defines many lower-case macros (lines, columns, ...).
 #include <curses.h>
@@ -37,9 +38,12 @@ std::optional<TerminalCapabilities> readTerminalCapabilities(std::string& why) {
     }
     int error = 0;
     if (setupterm(term, STDOUT_FILENO, &error) != OK) {
-        why = error == 0 ? std::string("the terminal type TERM=") + term +
-                               " is not in the terminfo database"
-                         : std::string("no terminfo database to look up TERM=") + term;
+        // ncurses turns a name too long for any entry away with the error it
+        // gives for a missing database; such a name is simply no terminal's.
+        const bool unknownName = error == 0 || std::strlen(term) >= NAMESIZE;
+        why = unknownName ? std::string("the terminal type TERM=") + term +
+                                " is not in the terminfo database"
+                          : std::string("no terminfo database to look up TERM=") + term;
         return std::nullopt;
     }
     const bool addressable = hasString("cup");

@@ -18,8 +18,8 @@ FOUR_THREE_PIXEL = (6, 5, 0)
 
 def saved(folder):
     """The names in folder that look like saved pictures and are written to
-    the end, sorted. The program creates a picture's file before it writes
-    it, so a file seen at once may still be empty."""
+    the end, sorted. (The program names a picture only once it is whole;
+    the check is kept so that a test never reads half a file.)"""
     try:
         names = os.listdir(folder)
     except FileNotFoundError:
