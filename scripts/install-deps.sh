@@ -19,9 +19,9 @@ packages=(
   build-essential cmake pkg-config
   zlib1g-dev libsdl2-dev libx11-dev libwayland-dev libboost-dev libncurses-dev
 )
-# FFmpeg's libraries for recording video (.webm, .mkv, .mp4); without them the build records
-# APNG and GIF only.
-packages+=(libavformat-dev libavcodec-dev libavutil-dev)
+# FFmpeg's libraries and libaom for recording video (.webm, .mkv, .mp4); without them the
+# build records APNG and GIF only.
+packages+=(libavformat-dev libavcodec-dev libavutil-dev libaom-dev)
 if [[ -n "${1:-}" ]]; then
   # GoogleTest, Google Benchmark, clang with libFuzzer, clang-format.
   packages+=(libgtest-dev libbenchmark-dev clang libclang-rt-14-dev clang-format)

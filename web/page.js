@@ -128,6 +128,10 @@ const raysPage = (() => {
         waitStrategy: new URLSearchParams(location.search).get('wait') || 'message',
         // ?screensaver: the demo for ever, round after round, until a key or the pointer stirs.
         screensaver: new URLSearchParams(location.search).has('screensaver'),
+        // How long a round's animation runs, in milliseconds; 0 for the program's minute.
+        // Only a test sets it (window.raysScreensaverRoundMs, before the page loads), so that
+        // it need not wait a minute for the next round.
+        screensaverRoundMs: Number(window.raysScreensaverRoundMs) || 0,
 
         openCanvas() {
             context = context || canvas.getContext('2d', {alpha: false});

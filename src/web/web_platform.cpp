@@ -53,15 +53,18 @@ extern "C" EMSCRIPTEN_KEEPALIVE void raysTouchEnded(double dx, double dy, double
 }
 
 namespace {
-FrontEnd::Options webOptions(bool screensaver) {
+FrontEnd::Options webOptions(bool screensaver,
+                             std::optional<std::chrono::milliseconds> screensaverRound) {
     FrontEnd::Options options;
     if (screensaver) options.screensaver = FrontEnd::Screensaver::EndedByAStir;
+    if (screensaverRound) options.screensaverRound = *screensaverRound;
     return options;
 }
 }  // namespace
 
-WebPlatform::WebPlatform(WaitStrategy strategy, bool screensaver)
-    : FrontEnd(webOptions(screensaver)),
+WebPlatform::WebPlatform(WaitStrategy strategy, bool screensaver,
+                         std::optional<std::chrono::milliseconds> screensaverRound)
+    : FrontEnd(webOptions(screensaver, screensaverRound)),
       strategy_(strategy),
       screensaver_(screensaver),
       lastYield_(Clock::now()) {

@@ -28,7 +28,9 @@ class CanvasPicture;
 // page's play control is pressed. The control pauses and plays it for everyone.
 class WebPlatform final : public FrontEnd {
 public:
-    WebPlatform(WaitStrategy strategy, bool screensaver);
+    // `screensaverRound`, when set, in place of the program's minute.
+    WebPlatform(WaitStrategy strategy, bool screensaver,
+                std::optional<std::chrono::milliseconds> screensaverRound);
     WebPlatform(const WebPlatform&) = delete;
     WebPlatform& operator=(const WebPlatform&) = delete;
 

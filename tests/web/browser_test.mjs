@@ -1,5 +1,5 @@
 // The web page in headless Chromium: what it shows, its pace, its keys and touches, its end
-// and its next run, less motion, what it says, and its second visit with no network. RAYS_WEB_SITE is the built site (scripts/web.sh --build-only), RAYS_GOLDEN_DIR
+// and its next run, ?screensaver's rounds, less motion, what it says, and its second visit with no network. RAYS_WEB_SITE is the built site (scripts/web.sh --build-only), RAYS_GOLDEN_DIR
 // the pages the snapshot tool wrote.
 
 import assert from 'node:assert/strict';
@@ -400,6 +400,78 @@ describe('touch', () => {
 });
 
 describe('a screensaver', () => {
+    // A round of animation this long, in place of the minute, which the test cannot afford.
+    const RoundMs = 1500;
+    const openScreensaver = () => openPage(browser, `${server.url}?screensaver`, undefined, {
+        beforeLoad: (tab) => tab.evaluateOnNewDocument((ms) => { window.raysScreensaverRoundMs = ms; },
+                                                       RoundMs),
+    });
+    const RayBlue = [85, 85, 255];
+    // The points of the rays a sample shows, or -1 when it shows another colour than them
+    // and black.
+    function rayPoints(sample) {
+        let points = 0;
+        for (let i = 0; i < sample.length; i += 3) {
+            const [r, g, b] = sample.subarray(i, i + 3);
+            if (r === 0 && g === 0 && b === 0) continue;
+            if (r !== RayBlue[0] || g !== RayBlue[1] || b !== RayBlue[2]) return -1;
+            ++points;
+        }
+        return points;
+    }
+
+    test('draws, animates, and after the round starts again from a cleared screen', async () => {
+        const page = await openScreensaver();
+        await waitForAnimationPage(page);
+        const animationSeen = Date.now();
+        // Each bar of the drawing changes the page; the whole figure has over 2,500.
+        const first = await stats(page);
+        assert.ok(first.pageChanges > 2500, `${first.pageChanges} page changes: no drawing came first`);
+        // The next drawing slowed down twentyfold, so that screenshots see it being built.
+        const cdp = await page.createCDPSession();
+        await cdp.send('Emulation.setCPUThrottlingRate', {rate: 20});
+        const whole = rayPoints(pages[1]);
+        const redrawn = await waitFor('the rays drawn again on a cleared screen', async () => {
+            const sample = samplePage(await capture(page));
+            const points = rayPoints(sample);
+            return points >= 0 && points < whole / 2 ? {points, at: Date.now()} : null;
+        }, RoundMs + 5000, 20);
+        await cdp.send('Emulation.setCPUThrottlingRate', {rate: 1});
+        console.log(`drawn again ${redrawn.at - animationSeen} ms after the animation was seen, ` +
+                    `${redrawn.points} of ${whole} points`);
+        assert.ok(redrawn.at - animationSeen >= RoundMs - 100,
+                  `drawn again ${redrawn.at - animationSeen} ms into a round of ${RoundMs} ms`);
+        await waitForAnimationPage(page, 15000);
+        const after = await stats(page);
+        assert.equal(after.ended, false, 'the end line came between the rounds');
+        assert.equal(after.runsEnded, 0);
+        assertNoErrors(page);
+        await page.close();
+    });
+
+    const stirs = [
+        ['a key', (page) => page.keyboard.press('a')],
+        // The first report of a still pointer is no move.
+        ['a move of the pointer', async (page) => {
+            await page.mouse.move(200, 200);
+            await sleep(300);
+            assert.equal((await stats(page)).ended, false, 'a pointer that did not move ended it');
+            await page.mouse.move(260, 240);
+        }],
+    ];
+    for (const [what, stir] of stirs) {
+        test(`${what} ends it, as in the window`, async () => {
+            const page = await openScreensaver();
+            await waitForAnimationPage(page);
+            await sleep(300);
+            assert.equal((await stats(page)).ended, false, 'it ended by itself');
+            await stir(page);
+            await waitFor('the end line', async () => (await stats(page)).ended, 1000);
+            assertNoErrors(page);
+            await page.close();
+        });
+    }
+
     test('?screensaver ends at any touch, a long press too, and less motion does not hold it', async () => {
         const page = await openPage(browser, `${server.url}?screensaver`, Phone, {
             beforeLoad: (tab) => tab.emulateMediaFeatures([{name: 'prefers-reduced-motion', value: 'reduce'}]),
