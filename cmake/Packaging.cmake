@@ -6,6 +6,11 @@
 # program goes to games/ below the prefix (/usr/games in the package), its manual page is in
 # section 6, and the package's section is games.
 
+if(WIN32)
+  include(${CMAKE_CURRENT_LIST_DIR}/WindowsPackaging.cmake)
+  return()
+endif()
+
 include(GNUInstallDirs)
 
 set(RAYS_INSTALL_GAMESDIR games CACHE STRING "Where the program goes, below the prefix")

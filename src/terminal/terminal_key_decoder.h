@@ -37,8 +37,11 @@ namespace rays {
 //   Ctrl+C the byte 3; Enter, Tab, Backspace; the keypad's keys. Chords
 //   with Alt (Alt+Enter among them), Super, Hyper or Meta are dropped as
 //   Alt chords are, and so are releases and keys the PC has no string for.
-// - Any other sequence is consumed up to its final byte and dropped, as is
-//   an X10 mouse report (ESC [ M and three raw bytes). A byte that cannot
+// - A mouse report is no key: an SGR one (ESC [ < button ; x ; y and M or
+//   m) and an X10 one (ESC [ M and three raw bytes) are consumed whole, and
+//   takePointerReport() tells that one came (the pointer moved, a button or
+//   the wheel), which ends a screensaver as a key does.
+// - Any other sequence is consumed up to its final byte and dropped. A byte that cannot
 //   occur inside a sequence (a control byte, DEL or a byte from 0x80 up)
 //   abandons the sequence and is then read afresh, so an Enter typed after
 //   a garbled sequence still arrives. A sequence longer than
@@ -92,6 +95,8 @@ public:
 
     // The oldest decoded key not yet taken.
     std::optional<KeyString> takeKey();
+    // True when a mouse report came since the last call.
+    bool takePointerReport();
 
     // True while the bytes fed so far end inside an escape sequence.
     bool pending() const;
@@ -132,7 +137,9 @@ private:
     std::uint16_t modifiers_ = 0;
     std::uint16_t eventType_ = 0;
     Field field_ = Field::Code;
-    bool foreign_ = false;  // private marker or intermediate byte seen
+    bool foreign_ = false;   // private marker or intermediate byte seen
+    bool sgrMouse_ = false;  // the sequence began ESC [ <, as an SGR mouse report does
+    bool pointerReported_ = false;
     std::uint8_t mouseBytesLeft_ = 0;
     bool altPrefix_ = false;  // in Escape: an ESC came right before this one
 };

@@ -32,6 +32,8 @@ public:
     // Bytes read from the terminal by someone else (keys typed while its
     // answers were read), to be decoded before whatever comes next.
     void typedEarlier(std::string_view bytes);
+    // True when a mouse report came since the last call.
+    bool takePointerReport() { return decoder_.takePointerReport(); }
     // The descriptor a wait watches for keys.
     int descriptor() const;
     // When the bytes read so far settle into a key (a lone Esc) without

@@ -41,12 +41,16 @@ namespace rays {
 class TerminalPicture final : public PictureBackend {
 public:
     enum class Keys { ReadTerminal, None };
+    // Whether a move of the pointer (or a click, or the wheel) stirs, as a
+    // screensaver wants: the terminal is then asked to report every move,
+    // and told to stop on every way out the leave sequence takes.
+    enum class Pointer { Ignored, Stirs };
 
     // Null, with the reason in `why`, when standard output is not a
     // terminal or not one that can show the picture.
     // The terminal is asked what it can show only when its keys are read
     // here, where its answers come; else `graphics` Auto is braille.
-    static std::unique_ptr<TerminalPicture> open(TerminalModes& modes, Keys keys,
+    static std::unique_ptr<TerminalPicture> open(TerminalModes& modes, Keys keys, Pointer pointer,
                                                  TerminalGraphics graphics, std::string& why);
     ~TerminalPicture() override;
 
@@ -66,7 +70,7 @@ private:
     TerminalSize currentSize() const;
     // Finds out what the terminal can do, chooses how to draw, and takes the
     // keyboard protocol where there is one.
-    void takeTerminal(TerminalGraphics asked, std::string_view enter);
+    void takeTerminal(TerminalGraphics asked);
     // Where the picture goes among the terminal's pixels, at its current size.
     void placePicture();
     FrameSource& frames();
@@ -89,10 +93,6 @@ private:
     SixelFrames sixel_;
     KittyFrames kitty_;
     FrameSender sender_;
-    // The screen's sequences with the keyboard protocol and the image's
-    // deletion, which every restore writes (see TerminalModes).
-    std::string enter_;
-    std::string leave_;
     const Page* visible_ = nullptr;
     std::string title_;             // the OSC 2 sequence last begun, empty when none was set
     std::string wantedTitle_;       // set, and not yet begun

@@ -50,14 +50,6 @@ std::optional<PixelSize> sizeOf(long width, long height) {
 
 }  // namespace
 
-std::optional<TerminalGraphics> parseTerminalGraphics(std::string_view name) {
-    if (name == "auto") return TerminalGraphics::Auto;
-    if (name == "kitty") return TerminalGraphics::Kitty;
-    if (name == "sixel") return TerminalGraphics::Sixel;
-    if (name == "braille") return TerminalGraphics::Braille;
-    return std::nullopt;
-}
-
 bool insideMultiplexer(std::string_view term, bool tmuxSet, bool stySet) {
     return tmuxSet || stySet || term.starts_with("tmux") || term.starts_with("screen");
 }

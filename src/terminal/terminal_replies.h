@@ -6,22 +6,12 @@
 #include <string>
 #include <string_view>
 
+#include "picture/terminal_graphics.h"
 #include "terminal/braille_picture.h"
 #include "terminal/kitty_graphics.h"
 #include "terminal/pixel_picture.h"
 
 namespace rays {
-
-// How the picture is drawn inside the terminal.
-enum class TerminalGraphics {
-    Auto,     // what the terminal's answers show it can do
-    Kitty,    // kitty's graphics protocol: pixels, the pages as frames of one image
-    Sixel,    // pixels as a sixel image a refresh
-    Braille,  // Unicode braille cells, which every terminal with a cursor shows
-};
-
-// "auto", "kitty", "sixel" or "braille"; none for anything else.
-std::optional<TerminalGraphics> parseTerminalGraphics(std::string_view name);
 
 // What the program asks the terminal at the start, in one write: kitty's
 // graphics query, the largest sixel (XTSMGRAPHICS 2;4) and the current sixel

@@ -4,8 +4,8 @@
 #include <optional>
 #include <string>
 
-#include "sdl/window_options.h"
-#include "terminal/terminal_replies.h"
+#include "picture/terminal_graphics.h"
+#include "picture/window_options.h"
 
 namespace rays {
 
