@@ -205,7 +205,10 @@ class PixelTerminal:
         number = self.runs
         if os.path.exists(os.path.join(folder, f"stopped-{number}")):
             self.resume()
-        if not os.path.exists(os.path.join(folder, f"status-{number}")):
+        # A run asked to end a moment ago may still be ending: a kill then
+        # would leave the terminal as no end of the program does.
+        status = os.path.join(folder, f"status-{number}")
+        if not harness.wait_until(lambda: os.path.exists(status), 3):
             try:
                 os.kill(pid, signal.SIGKILL)
             except ProcessLookupError:
