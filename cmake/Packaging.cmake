@@ -21,18 +21,29 @@ if(RAYS_PLATFORM)
   install(TARGETS rays RUNTIME DESTINATION ${RAYS_INSTALL_GAMESDIR})
   set(binaries ${RAYS_INSTALL_GAMESDIR}/rays)
   # The video module (src/CMakeLists.txt), which only the program loads, in a folder of its
-  # own below the libraries: <libdir>/rays, /usr/lib/rays or /usr/lib/<multiarch>/rays. The
-  # program finds it from where it is itself (/proc/self/exe), so the folder is told to it
-  # relative to its own, which holds wherever the tree is installed or staged; a layout that
-  # names either folder in full gets the full path.
+  # own below its architecture's libraries: /usr/lib/<multiarch>/rays in the package. (Below
+  # /usr/lib itself CPack would have the package run ldconfig, which lintian rightly finds
+  # needless for a library no one else links.) The program finds it from where it is itself
+  # (/proc/self/exe), so the folder is told to it relative to its own, which holds wherever
+  # the tree is installed or staged; a layout that names either folder in full gets the full
+  # path.
   if(TARGET rays-video)
-    set(RAYS_VIDEO_MODULE_DESTINATION ${CMAKE_INSTALL_LIBDIR}/rays)
+    set(libdir ${CMAKE_INSTALL_LIBDIR})
+    # GNUInstallDirs knows the multiarch folder only for the prefix /usr.
+    if(libdir STREQUAL "lib" AND CMAKE_LIBRARY_ARCHITECTURE)
+      set(libdir lib/${CMAKE_LIBRARY_ARCHITECTURE})
+    endif()
+    set(RAYS_INSTALL_VIDEO_MODULEDIR ${libdir}/rays CACHE STRING
+      "Where the video module goes, below the prefix")
+    set(RAYS_VIDEO_MODULE_DESTINATION ${RAYS_INSTALL_VIDEO_MODULEDIR})
     # Debian's shared objects are not executable.
     install(TARGETS rays-video LIBRARY DESTINATION ${RAYS_VIDEO_MODULE_DESTINATION}
       PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
     list(APPEND binaries ${RAYS_VIDEO_MODULE_DESTINATION}/${RAYS_VIDEO_MODULE_FILE})
-    if(IS_ABSOLUTE "${RAYS_INSTALL_GAMESDIR}" OR IS_ABSOLUTE "${CMAKE_INSTALL_LIBDIR}")
-      set(module_dir ${CMAKE_INSTALL_FULL_LIBDIR}/rays)
+    if(IS_ABSOLUTE "${RAYS_VIDEO_MODULE_DESTINATION}")
+      set(module_dir ${RAYS_VIDEO_MODULE_DESTINATION})
+    elseif(IS_ABSOLUTE "${RAYS_INSTALL_GAMESDIR}")
+      set(module_dir ${CMAKE_INSTALL_PREFIX}/${RAYS_VIDEO_MODULE_DESTINATION})
     else()
       file(RELATIVE_PATH module_dir /prefix/${RAYS_INSTALL_GAMESDIR}
         /prefix/${RAYS_VIDEO_MODULE_DESTINATION})
