@@ -55,6 +55,9 @@ LoadedModule load() {
             break;
         }
     }
+    // What is loaded stays loaded, refused or not: the libraries it brought
+    // have run their constructors, which may have started threads or kept
+    // memory that only the end of the program is meant to take back.
     void* handle = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!handle) {
         loaded.failure = ::dlerror();
@@ -66,7 +69,6 @@ LoadedModule load() {
     if (!entry) {
         const char* reason = ::dlerror();
         loaded.failure = reason ? reason : path + ": " RAYS_VIDEO_ENTRY " is null";
-        ::dlclose(handle);
         return loaded;
     }
     const RaysVideoModule* module = entry();
@@ -74,11 +76,8 @@ LoadedModule load() {
         loaded.failure = path + " is of another build (" +
                          (module && module->build ? module->build : "none told") +
                          "; this program is " RAYS_VIDEO_BUILD ")";
-        ::dlclose(handle);
         return loaded;
     }
-    // Kept to the end: the libraries it brought may have started threads
-    // and handlers of their own.
     loaded.module = module;
     return loaded;
 }

@@ -29,12 +29,13 @@ FILES = sorted([
 
 def records_video(test, program, folder):
     """`program`, as installed, records a WebM through the video module installed with it:
-    one Enter from a pipe, one frame shown, and the input runs out."""
+    one Enter from a pipe, one frame shown, and the input runs out. SDL's dummy window shows
+    nothing and loads no GL, whose leaks a sanitizer build would report."""
     if VIDEO_MODULE is None:
         return
     path = os.path.join(folder, "run.webm")
     run = subprocess.run([program, f"--record={path}"], input=b"\r", capture_output=True,
-                         timeout=60, env={**os.environ, "SDL_VIDEODRIVER": "offscreen"})
+                         timeout=60, env={**os.environ, "SDL_VIDEODRIVER": "dummy"})
     test.assertEqual((run.returncode, run.stdout, run.stderr), (0, b"1\n", b""))
     with open(path, "rb") as video:
         test.assertEqual(video.read(4), b"\x1a\x45\xdf\xa3", "no Matroska header")
