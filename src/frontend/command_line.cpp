@@ -88,6 +88,15 @@ constexpr CommandLineOption Options[] = {
          return "invalid draw delay '" + std::string(value) +
                 "': give whole milliseconds from 0 to " + std::to_string(LongestDrawDelayMs);
      }},
+    {'\0', "terminal-graphics", "WAY",
+     "draw in the terminal with auto (what it answers it\ncan show), kitty, sixel or braille; the "
+     "default is\nRAYS_TERMINAL_GRAPHICS, else auto",
+     [](OptionRequest& request, const char* value) -> Taken {
+         request.line.options.terminalGraphics = parseTerminalGraphics(value);
+         if (request.line.options.terminalGraphics) return {};
+         return "invalid terminal graphics '" + std::string(value) +
+                "': give auto, kitty, sixel or braille";
+     }},
     {'\0', "record", "FILE", "record the picture into FILE (.png, .gif, .webm, ...)",
      [](OptionRequest& request, const char* value) -> Taken {
          if (!recordingNameAccepted(value))

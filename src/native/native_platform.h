@@ -38,6 +38,8 @@ public:
 protected:
     std::unique_ptr<PictureBackend> openPicture(std::string& why) override;
     void pictureClosed() override;
+    // What the command line, else the environment, asks of the terminal's picture.
+    TerminalGraphics terminalGraphics();
     bool sleepUntil(Clock::time_point wake) override;
     void endIfAsked() override;
     void lookForKeys() override;
