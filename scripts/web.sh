@@ -3,6 +3,7 @@
 # localhost, printing the address. --build-only stops after the build.
 #   RAYS_WEB_BUILD  the build folder instead of build-web (the site goes to its site/)
 #   RAYS_WEB_PORT   the port to serve on instead of 8000
+#   RAYS_WERROR     ON to treat compiler warnings as errors (the tests' build does)
 set -euo pipefail
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -26,7 +27,7 @@ export NODE_PATH=${NODE_PATH:-/usr/share/nodejs}
 
 # Configured every time: it takes a moment, and mends a folder whose configure failed.
 emcmake cmake -S "$root" -B "$build/cmake" -DCMAKE_BUILD_TYPE=Release \
-  -DRAYS_WEB_SITE_DIR="$build/site" >&2
+  -DRAYS_WEB_SITE_DIR="$build/site" -DRAYS_WERROR="${RAYS_WERROR:-OFF}" >&2
 cmake --build "$build/cmake" -j4 >&2
 
 if [[ $serve -eq 0 ]]; then
