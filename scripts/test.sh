@@ -1,14 +1,25 @@
 #!/usr/bin/env bash
 # Sets up what is missing, builds, and runs every test: a short fuzzing run
-# of the terminal's key decoder, the unit tests under AddressSanitizer and
-# UndefinedBehaviorSanitizer, and then all the tests, unit and end-to-end,
-# on the normal build. Ends with a summary of what ran and how it went.
+# of the terminal's key decoder, the ARM64 cross build under qemu, the unit
+# tests under AddressSanitizer and UndefinedBehaviorSanitizer, Release builds
+# with GCC and clang, and then all the tests, unit and end-to-end, on the
+# normal build. Every build treats warnings as errors. Ends with a summary of
+# what ran and how it went.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=$(nproc)
 
+cat <<'END'
+scripts/test.sh changes this machine (through sudo when not run as root):
+  - it installs the Debian packages that building and testing need and that are missing
+    (about 1.7 GB when none is there), and puppeteer-core from npm into tests/web;
+  - it adds arm64 as a dpkg architecture, for the ARM64 cross build's libraries;
+  - run as root, it installs the rays package it builds system-wide, runs it, and removes it.
+END
+
 results=()
 current=""
+fuzzer=""
 begin() {
   current=$1
   echo "== $current"
@@ -16,6 +27,8 @@ begin() {
 passed() { results+=("passed  $current${1:+ ($1)}"); }
 summarise() {
   local status=$?
+  # A fuzzing run still going when another stage failed ends with the script.
+  [[ -n $fuzzer ]] && kill "$fuzzer" 2>/dev/null
   [[ $status -ne 0 && -n $current ]] && results+=("FAILED  $current")
   echo
   echo "== summary"
@@ -26,25 +39,22 @@ trap summarise EXIT
 
 scripts/install-deps.sh --test
 
-begin "fuzzing the terminal's key decoder (libFuzzer, ASan, UBSan)"
+begin "fuzzing the terminal's key decoder (libFuzzer, ASan, UBSan): built, then run beside the other stages"
 CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=Debug -DRAYS_FUZZ=ON -DRAYS_TESTS=OFF \
-  -DRAYS_BENCHMARKS=OFF -DRAYS_PLATFORM=OFF >/dev/null
+  -DRAYS_BENCHMARKS=OFF -DRAYS_PLATFORM=OFF -DRAYS_WERROR=ON >/dev/null
 cmake --build build-fuzz -j"$jobs" --target terminal_key_decoder_fuzz
 mkdir -p build-fuzz/corpus
-fuzz_seconds=${RAYS_FUZZ_SECONDS:-30}
-build-fuzz/fuzz/terminal_key_decoder_fuzz -max_total_time="$fuzz_seconds" \
-  -print_final_stats=1 build-fuzz/corpus fuzz/corpus 2>&1 | tail -n 6
-passed "${fuzz_seconds} s, no failing input"
+# A number of inputs (about half a minute of one processor), not a time: the
+# fuzzer runs at the lowest priority beside the other stages and takes only
+# what the builds and the end-to-end tests (which mostly wait) leave over, so
+# it costs no time of its own and does the same work on a small machine.
+fuzz_runs=${RAYS_FUZZ_RUNS:-250000}
+nice -n 19 build-fuzz/fuzz/terminal_key_decoder_fuzz -runs="$fuzz_runs" -max_total_time=900 \
+  -print_final_stats=1 build-fuzz/corpus fuzz/corpus >build-fuzz/fuzz.log 2>&1 &
+fuzzer=$!
+passed "started on $fuzz_runs inputs"
 
-begin "the core and the rooms below the back ends alone, without SDL or POSIX, on the software arithmetic"
-cmake -S . -B build-neutral -DRAYS_PLATFORM=OFF -DRAYS_PORTABLE_NUMERICS=ON -DRAYS_BENCHMARKS=OFF \
-  -DRAYS_END_TO_END=OFF \
-  -DRAYS_WERROR=ON >/dev/null
-cmake --build build-neutral -j"$jobs"
-ctest --test-dir build-neutral --output-on-failure -j"$jobs"
-passed
-
-begin "the core on 64-bit ARM: cross-built, run under qemu-user"
+begin "the core and the rooms below the back ends alone, without SDL or POSIX, on the software arithmetic: cross-built for 64-bit ARM, run under qemu-user"
 scripts/test-aarch64.sh
 passed
 
@@ -55,8 +65,30 @@ cmake --build build-asan -j"$jobs"
 ctest --test-dir build-asan --output-on-failure -j"$jobs"
 passed
 
+begin "Release builds with GCC and clang: the core, the rooms below the back ends, the program, the tools, the tests and benchmarks (which the other stages run)"
+cmake -S . -B build-release-gcc -DCMAKE_BUILD_TYPE=Release -DRAYS_END_TO_END=OFF \
+  -DRAYS_WERROR=ON >/dev/null
+cmake --build build-release-gcc -j"$jobs"
+CXX=clang++ cmake -S . -B build-release-clang -DCMAKE_BUILD_TYPE=Release -DRAYS_END_TO_END=OFF \
+  -DRAYS_WERROR=ON >/dev/null
+cmake --build build-release-clang -j"$jobs"
+passed
+
 begin "build and test: unit and end-to-end (window under Xvfb, terminal under tmux)"
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DRAYS_WERROR=ON >/dev/null
 cmake --build build -j"$jobs"
-ctest --test-dir build --output-on-failure -j"$jobs"
+# The end-to-end tests mostly wait for frames and for the program to end, so
+# a small machine runs four at a time.
+ctest --test-dir build --output-on-failure -j"$(( jobs > 4 ? jobs : 4 ))"
 passed
+
+begin "fuzzing the terminal's key decoder: the result"
+fuzzed=0
+wait "$fuzzer" || fuzzed=$?
+fuzzer=""
+tail -n 6 build-fuzz/fuzz.log
+if [[ $fuzzed -ne 0 ]]; then
+  grep -E "ERROR|SUMMARY|Test unit written" build-fuzz/fuzz.log | head -n 20 >&2
+  exit 1
+fi
+passed "$(grep -oE "Done [0-9]+ runs in [0-9]+ s" build-fuzz/fuzz.log | sed "s/^Done //"), no failing input"
