@@ -45,11 +45,12 @@ CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=Debug -DRAYS_FUZZ=ON -DR
 cmake --build build-fuzz -j"$jobs" --target terminal_key_decoder_fuzz
 mkdir -p build-fuzz/corpus
 # A number of inputs (about half a minute of one processor), not a time: the
-# fuzzer runs at the lowest priority beside the other stages and takes only
-# what the builds and the end-to-end tests (which mostly wait) leave over, so
-# it costs no time of its own and does the same work on a small machine.
+# fuzzer runs beside the other stages, scheduled only when a processor would
+# otherwise idle, and takes what the builds and the end-to-end tests (which
+# mostly wait) leave over, so it costs next to no time of its own and does the
+# same work on a small machine as on a large one.
 fuzz_runs=${RAYS_FUZZ_RUNS:-250000}
-nice -n 19 build-fuzz/fuzz/terminal_key_decoder_fuzz -runs="$fuzz_runs" -max_total_time=900 \
+chrt --idle 0 build-fuzz/fuzz/terminal_key_decoder_fuzz -runs="$fuzz_runs" -max_total_time=900 \
   -print_final_stats=1 build-fuzz/corpus fuzz/corpus >build-fuzz/fuzz.log 2>&1 &
 fuzzer=$!
 passed "started on $fuzz_runs inputs"
@@ -65,8 +66,10 @@ cmake --build build-asan -j"$jobs"
 ctest --test-dir build-asan --output-on-failure -j"$jobs"
 passed
 
-begin "Release builds with GCC and clang: the core, the rooms below the back ends, the program, the tools, the tests and benchmarks (which the other stages run)"
-cmake -S . -B build-release-gcc -DCMAKE_BUILD_TYPE=Release -DRAYS_END_TO_END=OFF \
+# Built, not run: the other stages run the tests. GCC builds the tests and
+# benchmarks in the other stages already; clang builds them here.
+begin "Release builds with GCC (the core, the rooms below the back ends, the program, the tools) and with clang (all that and the tests and benchmarks)"
+cmake -S . -B build-release-gcc -DCMAKE_BUILD_TYPE=Release -DRAYS_TESTS=OFF -DRAYS_BENCHMARKS=OFF \
   -DRAYS_WERROR=ON >/dev/null
 cmake --build build-release-gcc -j"$jobs"
 CXX=clang++ cmake -S . -B build-release-clang -DCMAKE_BUILD_TYPE=Release -DRAYS_END_TO_END=OFF \
@@ -78,8 +81,9 @@ begin "build and test: unit and end-to-end (window under Xvfb, terminal under tm
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DRAYS_WERROR=ON >/dev/null
 cmake --build build -j"$jobs"
 # The end-to-end tests mostly wait for frames and for the program to end, so
-# a small machine runs four at a time.
-ctest --test-dir build --output-on-failure -j"$(( jobs > 4 ? jobs : 4 ))"
+# a small machine runs six at a time: on two processors they keep them about
+# half busy.
+ctest --test-dir build --output-on-failure -j"$(( jobs > 6 ? jobs : 6 ))"
 passed
 
 begin "fuzzing the terminal's key decoder: the result"
