@@ -4,8 +4,8 @@
 #   cmake -S . -B build-aarch64 -DCMAKE_TOOLCHAIN_FILE=cmake/aarch64-linux-gnu.cmake \
 #         -DRAYS_PLATFORM=OFF -DCMAKE_FIND_ROOT_PATH=DIR
 #
-# DIR holds the target's own libraries beyond the C and C++ ones (libpng,
-# zlib, GoogleTest), laid out as on the target (DIR/usr/include,
+# DIR holds the target's own libraries beyond the C and C++ ones (zlib,
+# GoogleTest), laid out as on the target (DIR/usr/include,
 # DIR/usr/lib/aarch64-linux-gnu, ...); scripts/test-aarch64.sh makes one.
 # Its long double is IEEE quadruple precision, so the build takes the
 # software extended arithmetic by itself.

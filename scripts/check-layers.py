@@ -45,10 +45,14 @@ ALLOWED = {
     "posix": set(),
     # The guard of an X11 display, used only where X11 is the display.
     "x11": {"posix"},
+    # The guard of a Wayland display, asked before SDL meets it.
+    "wayland": set(),
     "terminal": {"seam", "picture", "terminal-codec", "posix"},
-    "sdl": {"seam", "picture", "posix", "x11", "icon"},
+    "sdl": {"seam", "picture", "posix", "x11", "wayland", "icon"},
+    # Recordings of what the picture presented.
+    "record": {"seam", "picture", "frontend", "png"},
     "native": {"seam", "picture", "frontend", "png", "posix", "terminal", "terminal-codec",
-               "sdl"},
+               "sdl", "record"},
     "main": {"seam", "app", "native"} | CORE,
     "web": {"seam", "app", "picture", "frontend"} | CORE,
     "tools": None,

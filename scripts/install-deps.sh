@@ -1,22 +1,43 @@
 #!/usr/bin/env bash
-# Installs the Debian packages that building, running and testing rays need,
-# skipping the ones already there. Uses sudo when not run as root.
+# Installs the Debian packages rays needs, skipping the ones already there. Uses sudo when
+# not run as root.
+#   (no flag)   what building and running the program and its Debian package need
+#   --test      and the tests, the benchmarks, the fuzzer and the tools of development
+#   --measure   and what scripts/measure-pacing.py needs
 set -euo pipefail
 
+case "${1:-}" in
+  "" | --test | --measure) ;;
+  *) echo "usage: scripts/install-deps.sh [--test | --measure]" >&2; exit 2 ;;
+esac
+
+# The compiler, CMake, and dpkg-dev (dpkg-buildflags, dpkg-shlibdeps) for the package; the
+# libraries the program links (SDL2 and Xlib for the window, libwayland-client to ask a
+# Wayland display for a seat, ncurses' terminfo, zlib for the pictures F12 saves and the
+# build's own), and Boost.Multiprecision's headers for the software arithmetic.
 packages=(
   build-essential cmake pkg-config
-  libpng-dev zlib1g-dev libsdl2-dev libx11-dev libboost-dev libncurses-dev
-  libgtest-dev libbenchmark-dev
-  clang libclang-rt-14-dev clang-format
+  zlib1g-dev libsdl2-dev libx11-dev libwayland-dev libboost-dev libncurses-dev
 )
-if [[ "${1:-}" == "--test" || "${1:-}" == "--measure" ]]; then
+# FFmpeg's libraries for recording video (.webm, .mkv, .mp4); without them the build records
+# APNG and GIF only.
+packages+=(libavformat-dev libavcodec-dev libavutil-dev)
+if [[ -n "${1:-}" ]]; then
+  # GoogleTest, Google Benchmark, clang with libFuzzer, clang-format.
+  packages+=(libgtest-dev libbenchmark-dev clang libclang-rt-14-dev clang-format)
   # The end-to-end tests: a real X server, real key events, a real terminal, and a window
   # manager for full screen.
   packages+=(xvfb xdotool x11-utils imagemagick tmux openbox)
+  # Recordings read back by FFmpeg's own tools; the screensaver run by xscreensaver.
+  packages+=(ffmpeg xscreensaver)
 fi
 if [[ "${1:-}" == "--test" ]]; then
-  # The desktop entry's and the metainfo's validators.
-  packages+=(desktop-file-utils appstream)
+  # The desktop entry's and the metainfo's validators, and the package's (lintian).
+  packages+=(desktop-file-utils appstream lintian)
+  # The README's picture of the terminal: the program in xterm, whose font has braille.
+  packages+=(xterm fonts-dejavu-core)
+  # A Wayland compositor without a seat (weston's headless back end).
+  packages+=(weston)
   # The web page and its tests in a real browser (scripts/web.sh, tests/web).
   packages+=(emscripten chromium)
   # Debian's nodejs and npm, unless a node with its own npm is there already.

@@ -10,8 +10,16 @@ say() { printf 'run.sh: %s\n' "$*"; }
 say "checking the Debian packages the build needs (installing any that are missing)"
 scripts/install-deps.sh
 
+# The tests and benchmarks are built where their libraries are installed
+# (scripts/install-deps.sh --test), and left out where only the program's are.
+installed() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q "ok installed"; }
+tests=OFF benchmarks=OFF
+installed libgtest-dev && tests=ON
+installed libbenchmark-dev && benchmarks=ON
+
 say "configuring the build in build/"
-cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DRAYS_TESTS=$tests \
+  -DRAYS_BENCHMARKS=$benchmarks >/dev/null
 
 say "building rays"
 # CMake's own progress lines, shortened to the percentage and the file.

@@ -5,10 +5,10 @@
 # long double is not the x87 format, so this is the software extended
 # arithmetic on a processor of another kind.
 #
-# Installs what is missing (with sudo when not root). The target's libpng,
-# zlib and GoogleTest go into the build directory, not the system: libpng's
-# and zlib's static libraries unpacked from Debian's arm64 packages,
-# GoogleTest built from the sources Debian ships in /usr/src/googletest.
+# Installs what is missing (with sudo when not root). The target's zlib and
+# GoogleTest go into the build directory, not the system: zlib's static
+# library unpacked from Debian's arm64 package, GoogleTest built from the
+# sources Debian ships in /usr/src/googletest.
 # Runs unattended; the build directory is build-aarch64, or
 # $RAYS_AARCH64_BUILD. A test, so warnings are errors.
 set -euo pipefail
@@ -40,11 +40,11 @@ if [[ ${#missing[@]} -gt 0 ]]; then
   apt_get install -y --no-install-recommends "${missing[@]}" || fail "installing ${missing[*]} failed"
 fi
 
-# The target's libpng and zlib: only their static libraries and headers,
-# unpacked from the arm64 packages, so nothing of the build machine changes
-# but apt's list of architectures.
-if [[ ! -f $target/usr/lib/aarch64-linux-gnu/libpng16.a || ! -f $target/usr/lib/aarch64-linux-gnu/libz.a ]]; then
-  echo "== unpacking the arm64 libpng and zlib into $target"
+# The target's zlib: only its static library and headers, unpacked from the
+# arm64 package, so nothing of the build machine changes but apt's list of
+# architectures.
+if [[ ! -f $target/usr/lib/aarch64-linux-gnu/libz.a ]]; then
+  echo "== unpacking the arm64 zlib into $target"
   if [[ " $(dpkg --print-foreign-architectures | tr '\n' ' ') " != *" arm64 "* ]]; then
     "${sudo[@]}" dpkg --add-architecture arm64
     apt_get update || fail "apt-get update failed"
@@ -54,9 +54,9 @@ if [[ ! -f $target/usr/lib/aarch64-linux-gnu/libpng16.a || ! -f $target/usr/lib/
   # apt-get download drops to the _apt user, which must be able to write here.
   chmod 0777 "$debs"
   # A list older than the archive names files no longer there: update once.
-  (cd "$debs" && apt_get download libpng-dev:arm64 zlib1g-dev:arm64) ||
-    { apt_get update && (cd "$debs" && apt_get download libpng-dev:arm64 zlib1g-dev:arm64); } ||
-    fail "downloading libpng-dev:arm64 and zlib1g-dev:arm64 failed"
+  (cd "$debs" && apt_get download zlib1g-dev:arm64) ||
+    { apt_get update && (cd "$debs" && apt_get download zlib1g-dev:arm64); } ||
+    fail "downloading zlib1g-dev:arm64 failed"
   for deb in "$debs"/*.deb; do dpkg-deb -x "$deb" "$target"; done
   # Static libraries only: the programs then need at run time only the C and
   # C++ libraries of the cross toolchain, which qemu finds with -L.
@@ -102,41 +102,13 @@ for golden in tests/golden/page*.png; do
   if cmp -s "$golden" "$page"; then
     same_bytes=$((same_bytes + 1))
   elif python3 - "$golden" "$page" <<'EOF'
-# Two PNGs of 8-bit RGB pixels, compared pixel for pixel (libpng may pack the
-# same pixels into other bytes).
-import struct, sys, zlib
-
-def pixels(path):
-    data = open(path, "rb").read()
-    assert data[:8] == b"\x89PNG\r\n\x1a\n", path + ": not a PNG"
-    at, idat = 8, b""
-    while at < len(data):
-        length, kind = struct.unpack(">I4s", data[at:at + 8])
-        body = data[at + 8:at + 8 + length]
-        if kind == b"IHDR":
-            width, height, depth, colour, _, _, interlace = struct.unpack(">IIBBBBB", body)
-            assert (depth, colour, interlace) == (8, 2, 0), path + ": not 8-bit RGB"
-        elif kind == b"IDAT":
-            idat += body
-        at += 12 + length
-    raw, stride, rows, prior = zlib.decompress(idat), width * 3, [], bytearray(width * 3)
-    for y in range(height):
-        kind, line = raw[y * (stride + 1)], bytearray(raw[y * (stride + 1) + 1:(y + 1) * (stride + 1)])
-        for i in range(stride):
-            a = line[i - 3] if i >= 3 else 0
-            b, c = prior[i], prior[i - 3] if i >= 3 else 0
-            if kind == 1: line[i] = (line[i] + a) & 255
-            elif kind == 2: line[i] = (line[i] + b) & 255
-            elif kind == 3: line[i] = (line[i] + (a + b) // 2) & 255
-            elif kind == 4:
-                p = a + b - c
-                pa, pb, pc = abs(p - a), abs(p - b), abs(p - c)
-                line[i] = (line[i] + (a if pa <= pb and pa <= pc else b if pb <= pc else c)) & 255
-        rows.append(bytes(line))
-        prior = line
-    return width, height, b"".join(rows)
-
-sys.exit(0 if pixels(sys.argv[1]) == pixels(sys.argv[2]) else 1)
+# Two PNGs compared pixel for pixel: the golden pages are RGB as libpng wrote
+# them, the snapshot's pages indexed.
+import pathlib, sys
+sys.path.insert(0, "tests/packaging")
+import png_reading
+golden, page = (png_reading.frames(pathlib.Path(path).read_bytes()) for path in sys.argv[1:])
+sys.exit(0 if golden == page else 1)
 EOF
   then
     same_pixels=$((same_pixels + 1))

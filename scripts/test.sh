@@ -59,11 +59,17 @@ begin "the core and the rooms below the back ends alone, without SDL or POSIX, o
 scripts/test-aarch64.sh
 passed
 
-begin "unit tests under AddressSanitizer and UndefinedBehaviorSanitizer"
+begin "unit tests and the program itself under AddressSanitizer and UndefinedBehaviorSanitizer"
 cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DRAYS_SANITIZE=address,undefined \
-  -DRAYS_BENCHMARKS=OFF -DRAYS_END_TO_END=OFF -DRAYS_WERROR=ON >/dev/null
+  -DRAYS_BENCHMARKS=OFF -DRAYS_END_TO_END=ON -DRAYS_WERROR=ON >/dev/null
 cmake --build build-asan -j"$jobs"
-ctest --test-dir build-asan --output-on-failure -j"$jobs"
+ctest --test-dir build-asan --output-on-failure -j"$jobs" -LE "e2e|web"
+# The whole program in a window (keys, titles, F12), in the terminal (keys, titles, signals, keys
+# from a pipe) and beside a Wayland display without a seat: a leak of its own or undefined
+# behaviour ends it with a status these tests do not accept. (SDL's offscreen driver, which
+# e2e_pipe uses, loads Mesa, whose own leaks are not suppressed.)
+ctest --test-dir build-asan --output-on-failure -j"$jobs" -L e2e \
+  -R '^(e2e_titles|e2e_screenshot|terminal_keys_TerminalTitle|terminal_end_to_end|terminal_wayland_without_seat)$'
 passed
 
 # Built, not run: the other stages run the tests. GCC builds the tests and
@@ -78,7 +84,8 @@ cmake --build build-release-clang -j"$jobs"
 passed
 
 begin "build and test: unit and end-to-end (window under Xvfb, terminal under tmux)"
-cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DRAYS_WERROR=ON >/dev/null
+cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DRAYS_WERROR=ON -DRAYS_TESTS=ON \
+  -DRAYS_BENCHMARKS=ON >/dev/null
 cmake --build build -j"$jobs"
 # The end-to-end tests mostly wait for frames and for the program to end, so
 # a small machine runs six at a time: on two processors they keep them about

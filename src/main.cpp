@@ -2,6 +2,7 @@
 // and then animated by showing the pages in turn.
 
 #include <cstdio>
+#include <cstdlib>
 #include <span>
 #include <variant>
 
@@ -30,7 +31,10 @@ int main(int argc, char** argv) {
     rays::openClosedStandardStreams();
     const auto parsed = rays::parseCommandLine(std::span(argv, static_cast<std::size_t>(argc)));
     if (const auto* error = std::get_if<rays::UsageError>(&parsed)) return reportUsageError(*error);
-    const rays::CommandLine& line = std::get<rays::CommandLine>(parsed);
+    rays::CommandLine line = std::get<rays::CommandLine>(parsed);
+    if (const auto error =
+            rays::takeScreensaverWindow(std::getenv("XSCREENSAVER_WINDOW"), line.options))
+        return reportUsageError(*error);
     switch (line.action) {
         case rays::CommandLine::Action::ShowHelp: return show(rays::usageText());
         case rays::CommandLine::Action::ShowVersion:
@@ -38,9 +42,16 @@ int main(int argc, char** argv) {
         case rays::CommandLine::Action::RunDemo: break;
     }
 
-    const rays::StandardInput input = rays::takeStandardInput();
+    // In another program's window the keys are that program's: standard
+    // input is left alone, whatever it is.
+    const rays::StandardInput input = line.options.window.host == rays::HostWindow::Own
+                                          ? rays::takeStandardInput()
+                                          : rays::StandardInput::Nothing;
     rays::NativePlatform platform(line.options, input);
-    const int status = rays::runProgram(platform);
+    // A screensaver runs the program again after each round, in the picture
+    // still open, rather than changing the demo itself.
+    int status = rays::runProgram(platform);
+    while (platform.anotherRound()) status = rays::runProgram(platform);
     // As a shell reports a program killed by the signal, though it ended in
     // order with the window closed and the terminal restored.
     if (const int signal = platform.endSignal()) return 128 + signal;

@@ -164,7 +164,13 @@ const RejectedCase rejectedCases[] = {
     {{"-x"}, "invalid option -- 'x'"},
     {{"-hx"}, "invalid option -- 'x'"},
     {{"--window=yes"}, "option '--window' doesn't allow an argument"},
+    {{"--he=x"}, "option '--he' doesn't allow an argument"},
     {{"--draw-delay"}, "option '--draw-delay' requires an argument"},
+    // getopt moves arguments behind the options: the error names the option all the same.
+    {{"foo", "--bogus"}, "unrecognized option '--bogus'"},
+    {{"foo", "--window=1"}, "option '--window' doesn't allow an argument"},
+    {{"foo", "--draw-delay"}, "option '--draw-delay' requires an argument"},
+    {{"--window", "-xh"}, "invalid option -- 'x'"},
     {{"--draw-delay="}, "invalid draw delay '': give whole milliseconds from 0 to 60000"},
     {{"--draw-delay=-5"}, "invalid draw delay '-5': give whole milliseconds from 0 to 60000"},
     {{"--draw-delay=12ms"}, "invalid draw delay '12ms': give whole milliseconds from 0 to 60000"},
@@ -188,6 +194,46 @@ TEST(CommandLine, RejectedArgumentsGiveThisError) {
     }
 }
 
+TEST(CommandLine, EveryOptionWithoutAValueRefusesOneAlike) {
+    for (const CommandLineOption& option : commandLineOptions()) {
+        if (!option.valueName.empty()) continue;
+        const std::string name = "--" + std::string(option.longName);
+        SCOPED_TRACE(name);
+        const auto parsed = parse({name + "=1"});
+        const UsageError* error = std::get_if<UsageError>(&parsed);
+        ASSERT_TRUE(error) << "accepted";
+        EXPECT_EQ(error->message, "option '" + name + "' doesn't allow an argument");
+    }
+}
+
+TEST(CommandLine, HelpColumnsPutEachDescriptionInColumn25) {
+    const HelpRow rows[] = {
+        {"-h, --help", "show this"},
+        {"    --a-long-option=VALUE", "on a line of its own"},
+        {"    --two", "first line\nsecond line"},
+        {"F12", "a key"},
+    };
+    EXPECT_EQ(helpColumns(rows),
+              "  -h, --help            show this\n"
+              "      --a-long-option=VALUE\n"
+              "                        on a line of its own\n"
+              "      --two             first line\n"
+              "                        second line\n"
+              "  F12                   a key\n");
+}
+
+TEST(CommandLine, HelpTellsEveryOptionAndKeyOfTheTables) {
+    const std::string help = usageText();
+    for (const CommandLineOption& option : commandLineOptions()) {
+        const std::string label =
+            (option.shortName ? "\n  " : "\n      ") + optionSpelling(option) + " ";
+        EXPECT_NE(help.find(label), std::string::npos) << label;
+    }
+    for (const KeyHelp& key : helpKeys())
+        EXPECT_NE(help.find("\n  " + std::string(key.keys) + " "), std::string::npos) << key.keys;
+    EXPECT_NE(help.find("\n  F11, Alt+Enter "), std::string::npos);
+}
+
 TEST(CommandLine, ParsingTwiceGivesTheSameAnswer) {
     // getopt keeps state between calls; a second parse must not see the first.
     for (int round = 0; round < 2; ++round) {
@@ -201,7 +247,12 @@ TEST(CommandLine, ParsingTwiceGivesTheSameAnswer) {
 
 TEST(CommandLine, VersionIsTheProjects) {
     EXPECT_EQ(versionText("x87 extended arithmetic"),
-              "rays " RAYS_VERSION " (x87 extended arithmetic)\n");
+              "rays " RAYS_VERSION
+              " (x87 extended arithmetic)\n"
+              "Copyright (C) 2026 The rays developers\n"
+              "License MIT: <https://opensource.org/license/mit>\n"
+              "This is free software: you are free to change and redistribute it.\n"
+              "There is NO WARRANTY, to the extent permitted by law.\n");
     EXPECT_STREQ(RAYS_VERSION, "1.1.0");
 }
 

@@ -28,7 +28,7 @@ std::string pollResults(const std::string& events) {
     for (char event : events) {
         switch (event) {
             case '[': arrival.waitBegan(); break;
-            case ']': arrival.waitEnded(); break;
+            case ']': break;  // the end of a wait changes nothing
             case 'p': results += eventFor(arrival.take()); break;
             case ' ': break;
             default: arrival.keyArrived(keyFor(event));

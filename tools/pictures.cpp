@@ -5,17 +5,23 @@
 //   rays-pictures animation FILE.png    one round of the animation at the start speed, as an
 //                                       animated PNG of the same size
 //   rays-pictures icon SIZE FILE.png    a square icon of the rays' meeting point
+//   rays-pictures screenshot SHOT.ppm FILE.png
+//                                       a screenshot of the program taken elsewhere (the
+//                                       terminal's, the web page's), from a binary PPM
 //
 // The output is the same byte for byte on every run.
 
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
+#include <fstream>
+#include <iterator>
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "icon/figure_pictures.h"
-#include "png_encoder.h"
+#include "png/png_writer.h"
 
 namespace {
 
@@ -29,8 +35,30 @@ int usage() {
     std::fprintf(stderr,
                  "usage: rays-pictures still FILE.png\n"
                  "       rays-pictures animation FILE.png\n"
-                 "       rays-pictures icon SIZE FILE.png\n");
+                 "       rays-pictures icon SIZE FILE.png\n"
+                 "       rays-pictures screenshot SHOT.ppm FILE.png\n");
     return 2;
+}
+
+// A binary PPM (P6) of 8-bit samples, as ImageMagick and the test harnesses write them.
+std::optional<Picture> readPpm(const std::string& path) {
+    std::ifstream file(path, std::ios::binary);
+    std::string magic;
+    int width = 0, height = 0, maxValue = 0;
+    file >> magic >> width >> height >> maxValue;
+    if (!file || magic != "P6" || width < 1 || height < 1 || width > 8192 || height > 8192 ||
+        maxValue != 255)
+        return std::nullopt;
+    file.get();  // the one white-space character before the samples
+    const std::string samples{std::istreambuf_iterator<char>(file), {}};
+    if (samples.size() != static_cast<std::size_t>(width) * height * 3) return std::nullopt;
+    Picture picture{width, height, {}};
+    picture.pixels.reserve(static_cast<std::size_t>(width) * height);
+    for (std::size_t i = 0; i < samples.size(); i += 3)
+        picture.pixels.push_back({static_cast<std::uint8_t>(samples[i]),
+                                  static_cast<std::uint8_t>(samples[i + 1]),
+                                  static_cast<std::uint8_t>(samples[i + 2])});
+    return picture;
 }
 
 bool parseSize(const char* text, int& size) {
@@ -54,6 +82,13 @@ int main(int argc, char** argv) {
     int size = 0;
     const bool sized = mode == "icon";
     if (sized && (argc != 4 || !parseSize(argv[2], size))) return usage();
+    if (mode == "screenshot") {
+        if (argc != 4) return usage();
+        const auto shot = readPpm(argv[2]);
+        if (!shot) return fail(std::string(argv[2]) + " is not a binary PPM of 8-bit samples");
+        if (auto problem = writeFileBytes(argv[3], encodePng(*shot))) return fail(*problem);
+        return 0;
+    }
     if (!sized && argc != 3) return usage();
     const std::string path = argv[argc - 1];
 
@@ -61,16 +96,17 @@ int main(int argc, char** argv) {
         const ShownFigure shown = showFigure();
         if (mode == "still") {
             const Picture still = windowPicture(shown.frames.front(), ReadmeWidth, ReadmeHeight);
-            if (auto problem = writeFile(encodePng(still), path)) return fail(*problem);
+            if (auto problem = writeFileBytes(path, encodePng(still))) return fail(*problem);
         } else if (mode == "animation") {
             std::vector<Picture> frames;
             for (const Page& page : shown.frames)
                 frames.push_back(windowPicture(page, ReadmeWidth, ReadmeHeight));
-            if (auto problem = writeFile(encodeAnimatedPng(frames, shown.frameDelay), path))
-                return fail(*problem);
+            const auto bytes =
+                encodeAnimatedPng(frames, FrameDelay::fromMilliseconds(shown.frameDelay));
+            if (auto problem = writeFileBytes(path, bytes)) return fail(*problem);
         } else if (mode == "icon") {
-            if (auto problem = writeFile(encodePng(iconPicture(shown.frames.front(), size)), path))
-                return fail(*problem);
+            const auto bytes = encodePng(iconPicture(shown.frames.front(), size));
+            if (auto problem = writeFileBytes(path, bytes)) return fail(*problem);
         } else {
             return usage();
         }

@@ -60,6 +60,8 @@ const raysPage = (() => {
 
     return {
         waitStrategy: new URLSearchParams(location.search).get('wait') || 'message',
+        // ?screensaver: the demo for ever, round after round, until a key or the pointer stirs.
+        screensaver: new URLSearchParams(location.search).has('screensaver'),
 
         openCanvas() {
             context = context || canvas.getContext('2d', {alpha: false});

@@ -36,13 +36,16 @@ class KeyArrival {
 public:
     static constexpr std::size_t Capacity = 15;
 
+    // A wait began: the next poll is taken for one that acts on Enter.
     void waitBegan() { waitedSincePoll_ = true; }
-    void waitEnded() {}
 
     void keyArrived(const KeyString& key) {
         if (queue_.size() == Capacity) queue_.pop_back();
         queue_.push_back({key});
     }
+
+    // True when a key waits for a poll.
+    bool pending() const { return !queue_.empty(); }
 
     // A poll: the oldest key, or the empty string when there is none or the
     // oldest is passed over.

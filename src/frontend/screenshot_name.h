@@ -6,6 +6,12 @@
 
 namespace rays {
 
+// What a platform made of F12: the picture file written, or why none could be.
+struct ScreenshotResult {
+    bool saved = false;
+    std::string text;  // the file written, or why none could be
+};
+
 // Where a picture of the visible page goes: $XDG_PICTURES_DIR when it is set
 // to something, else the current directory. (The desktop's user-dirs.dirs is
 // not read: a program started from a terminal writes where that user is, as

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <string>
 
 #include "sdl/window_options.h"
 
@@ -20,6 +21,11 @@ struct NativeOptions {
     // A pause after each bar of the drawing, so the bands can be watched as
     // they are built.
     std::chrono::milliseconds drawDelay{0};
+    // A recording from the first picture to the end; empty for none.
+    std::string recordTo;
+    // The demo for ever, round after round; a stir ends it, unless the
+    // picture is drawn into another program's window (window.host).
+    bool screensaver = false;
 };
 
 }  // namespace rays

@@ -1,90 +1,50 @@
 #include "png/png_pages.h"
 
-#include <png.h>
-
-#include <array>
-#include <cstdio>
-#include <memory>
-#include <vector>
+#include "png/png_writer.h"
 
 namespace rays {
 
-namespace {
-struct FileCloser {
-    void operator()(std::FILE* f) const { std::fclose(f); }
-};
-using File = std::unique_ptr<std::FILE, FileCloser>;
-}  // namespace
+std::optional<std::string> writePagePng(const Page& page, std::FILE* file, PixelShape shape) {
+    // Quick: the demo goes on meanwhile, and a picture of a page is small either way.
+    return writeBytes(file, encodePng(page, shape, PngCompression::Quick));
+}
 
 std::optional<std::string> writePagePng(const Page& page, const std::string& path,
                                         PixelShape shape) {
-    File file(std::fopen(path.c_str(), "wb"));
-    if (!file) return "cannot create " + path;
-    if (auto error = writePagePng(page, file.get(), path, shape)) return error;
-    if (std::fclose(file.release()) != 0) return "cannot finish writing " + path;
-    return std::nullopt;
+    return writeFileBytes(path, encodePng(page, shape));
 }
 
-std::optional<std::string> writePagePng(const Page& page, std::FILE* file, const std::string& path,
-                                        PixelShape shape) {
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    png_infop info = png ? png_create_info_struct(png) : nullptr;
-    if (!info) {
-        png_destroy_write_struct(&png, nullptr);
-        return "libpng could not start writing " + path;
-    }
-    std::vector<png_byte> rows(static_cast<std::size_t>(ScreenWidth * ScreenHeight * 3));
-    for (std::size_t i = 0; i < page.size(); ++i) {
-        const Rgb c = paletteColour(page[i]);
-        rows[i * 3] = c.r;
-        rows[i * 3 + 1] = c.g;
-        rows[i * 3 + 2] = c.b;
-    }
-    if (setjmp(png_jmpbuf(png))) {
-        png_destroy_write_struct(&png, &info);
-        return "libpng failed writing " + path;
-    }
-    png_init_io(png, file);
-    png_set_IHDR(png, info, ScreenWidth, ScreenHeight, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
-                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-    if (shape == PixelShape::FourThreeScreen) png_set_pHYs(png, info, 5, 6, PNG_RESOLUTION_UNKNOWN);
-    png_write_info(png, info);
-    for (int y = 0; y < ScreenHeight; ++y)
-        png_write_row(png, &rows[static_cast<std::size_t>(y * ScreenWidth * 3)]);
-    png_write_end(png, nullptr);
-    png_destroy_write_struct(&png, &info);
-    if (std::fflush(file) != 0 || std::ferror(file)) return "cannot write " + path;
-    return std::nullopt;
-}
-
-std::optional<Page> readPagePng(const std::string& path, std::string* error) {
+std::optional<Page> pageOf(const PngImage& image, std::string* error) {
     auto fail = [&](std::string message) -> std::optional<Page> {
         if (error) *error = std::move(message);
         return std::nullopt;
     };
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_file(&image, path.c_str()))
-        return fail(path + ": " + image.message);
-    image.format = PNG_FORMAT_RGB;
-    if (image.width != ScreenWidth || image.height != ScreenHeight) {
-        png_image_free(&image);
-        return fail(path + ": not 320 x 200");
-    }
-    std::vector<png_byte> rgb(PNG_IMAGE_SIZE(image));
-    if (!png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr))
-        return fail(path + ": " + image.message);
+    if (image.frames.empty() || image.width != ScreenWidth || image.height != ScreenHeight)
+        return fail("not 320 x 200 but " + std::to_string(image.width) + " x " +
+                    std::to_string(image.height));
+    const std::vector<std::uint8_t>& rgba = image.frames.front().rgba;
     Page page{};
     for (std::size_t i = 0; i < page.size(); ++i) {
+        const std::uint8_t* pixel = &rgba[i * 4];
         int found = -1;
         for (int colour = 0; colour < 16 && found < 0; ++colour) {
             const Rgb c = paletteColour(colour);
-            if (c.r == rgb[i * 3] && c.g == rgb[i * 3 + 1] && c.b == rgb[i * 3 + 2]) found = colour;
+            if (c.r == pixel[0] && c.g == pixel[1] && c.b == pixel[2]) found = colour;
         }
-        if (found < 0)
-            return fail(path + ": pixel " + std::to_string(i) + " is not a palette colour");
+        if (found < 0 || pixel[3] != 255)
+            return fail("pixel " + std::to_string(i) + " (" + std::to_string(i % ScreenWidth) +
+                        ", " + std::to_string(i / ScreenWidth) + ") is not a palette colour");
         page[i] = static_cast<std::uint8_t>(found);
     }
+    return page;
+}
+
+std::optional<Page> readPagePng(const std::string& path, std::string* error) {
+    const auto image = readPngFile(path, error);
+    if (!image) return std::nullopt;
+    std::string problem;
+    auto page = pageOf(*image, &problem);
+    if (!page && error) *error = path + ": " + problem;
     return page;
 }
 

@@ -4,26 +4,30 @@
 #include <optional>
 #include <string>
 
+#include "png/png_format.h"
+#include "png/png_reader.h"
 #include "seam/page.h"
+
+// Pages as PNG files: the pictures F12 saves, the snapshot tool's pages, the golden pages.
 
 namespace rays {
 
-// How the PNG tells viewers the shape of a pixel. The page comes from a 4:3
-// screen, so its pixels were 1.2 times as tall as wide; a pHYs chunk of 5
-// pixels per unit across and 6 down says so to viewers that honour it, while
-// the image itself stays the page's 320 x 200 colours exactly.
-enum class PixelShape { Unstated, FourThreeScreen };
-
-// Writes a page as a 320 x 200 RGB PNG in the palette's colours. Returns an
-// error message, or nothing on success. The file form neither opens nor
-// closes the file; `name` is only for messages.
+// Writes a page to an open file as a 320 x 200 PNG of its own colour numbers, indexed with
+// the 16 colours, deflated quickly (it is F12's, taken while the demo runs); the file is
+// flushed, not closed. Returns the system's reason it could not (e.g. "No space left on
+// device"), or nothing.
+std::optional<std::string> writePagePng(const Page& page, std::FILE* file,
+                                        PixelShape shape = PixelShape::Unstated);
+// Creates or replaces `path`, deflated to the smallest (the snapshot tool's pages); the error
+// names the file and the reason.
 std::optional<std::string> writePagePng(const Page& page, const std::string& path,
                                         PixelShape shape = PixelShape::Unstated);
-std::optional<std::string> writePagePng(const Page& page, std::FILE* file, const std::string& name,
-                                        PixelShape shape = PixelShape::Unstated);
 
-// Reads such a PNG back into colour numbers; a pixel whose colour is not in
-// the palette is an error.
+// A decoded 320 x 200 picture (its first frame) as colour numbers: every pixel must be one of
+// the 16 colours, opaque.
+std::optional<Page> pageOf(const PngImage& image, std::string* error = nullptr);
+// Reads a PNG file back into colour numbers, whatever way it stores them (the golden pages
+// are RGB, the pages written here indexed).
 std::optional<Page> readPagePng(const std::string& path, std::string* error = nullptr);
 
 }  // namespace rays

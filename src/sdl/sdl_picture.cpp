@@ -2,13 +2,15 @@
 
 #include <SDL_syswm.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
 #include "icon/window_icon.h"
 
-#include "sdl/display_connection.h"
 #include "seam/program_end.h"
+#include "wayland/wayland_guard.h"
+#include "x11/display_guard.h"
 
 namespace rays {
 
@@ -33,9 +35,22 @@ std::unique_ptr<SdlPicture> SdlPicture::open(std::string& why, const WindowOptio
     const char* wayland = std::getenv("WAYLAND_DISPLAY");
     if (!isSet(requestedDriver) && !isSet(wayland)) SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11,kmsdrm");
     const char* display = std::getenv("DISPLAY");
-    const bool x11First =
-        isSet(requestedDriver) ? std::strcmp(requestedDriver, "x11") == 0 : !isSet(wayland);
-    if (x11First && isSet(display) &&
+    // SDL tries X11 before Wayland. It crashes inside its start-up on a
+    // Wayland display that offers no seat, so that one is asked first, as a
+    // silent X server is; an X display beside it may still show the window.
+    const bool mayUseWayland =
+        isSet(requestedDriver) ? std::strcmp(requestedDriver, "wayland") == 0 : isSet(wayland);
+    if (mayUseWayland) {
+        if (auto problem = waylandDisplayProblem(isSet(wayland) ? wayland : "", DisplayPatience)) {
+            if (isSet(requestedDriver) || !isSet(display)) {
+                why = "no graphical display: " + *problem;
+                return nullptr;
+            }
+            SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
+        }
+    }
+    const bool mayUseX11 = !isSet(requestedDriver) || std::strcmp(requestedDriver, "x11") == 0;
+    if (mayUseX11 && isSet(display) &&
         probeDisplay(display, DisplayPatience) == DisplayAnswer::Silent) {
         why = std::string("the display ") + display +
               " took the connection but did not answer in " +
@@ -68,9 +83,50 @@ std::unique_ptr<SdlPicture> SdlPicture::open(std::string& why, const WindowOptio
         SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     }
     std::unique_ptr<SdlPicture> picture(new SdlPicture(options));
+    if (options.host != HostWindow::Own) {
+        if (!x11) {
+            why = std::string("drawing into another program's window needs X11, not '") +
+                  (driver ? driver : "") + "'";
+            SDL_QuitSubSystem(SDL_INIT_VIDEO);
+            return nullptr;
+        }
+        if (!picture->enterHostWindow(why)) return nullptr;
+        return picture;
+    }
     if (!picture->createWindow(why, x11 ? CanvasKind::WindowSurface : CanvasKind::RendererTexture))
         return nullptr;
     return picture;
+}
+
+bool SdlPicture::enterHostWindow(std::string& why) {
+    unsigned long id = options_.hostId;
+    if (options_.host == HostWindow::Root) id = rootWindowOf(nullptr);
+    if (id == 0) {
+        why = "cannot find the screen's root window";
+        return false;
+    }
+    window_ = SDL_CreateWindowFrom(reinterpret_cast<const void*>(static_cast<std::uintptr_t>(id)));
+    if (!window_) {
+        why = "cannot draw into window " + std::to_string(id) + ": " + SDL_GetError();
+        return false;
+    }
+    host_ = id;
+#if defined(SDL_VIDEO_DRIVER_X11)
+    SDL_SysWMinfo wm;
+    SDL_VERSION(&wm.version);
+    if (SDL_GetWindowWMInfo(window_, &wm) == SDL_TRUE && wm.subsystem == SDL_SYSWM_X11) {
+        connection_ = ConnectionNumber(wm.info.x11.display);
+        watchHostWindow(wm.info.x11.display, id);
+    }
+    // The raw events, for the window's end, which SDL does not pass on.
+    SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
+#endif
+    SDL_DisplayMode mode;
+    if (SDL_GetCurrentDisplayMode(SDL_GetWindowDisplayIndex(window_), &mode) == 0 &&
+        mode.refresh_rate > 0)
+        pacing_.setInterval(std::chrono::microseconds(1000000 / mode.refresh_rate));
+    canvas_ = openWindowCanvas(window_, CanvasKind::WindowSurface, why);
+    return canvas_ != nullptr;
 }
 
 namespace {
@@ -117,8 +173,15 @@ bool SdlPicture::createWindow(std::string& why, CanvasKind canvas) {
 }
 
 void SdlPicture::setTitle(std::string_view title) {
+    // The title of another program's window is that program's.
+    if (host_ != 0) return;
     SDL_SetWindowTitle(window_, std::string(title).c_str());
-    setX11Title(window_, title);
+#if defined(SDL_VIDEO_DRIVER_X11)
+    SDL_SysWMinfo wm;
+    SDL_VERSION(&wm.version);
+    if (SDL_GetWindowWMInfo(window_, &wm) == SDL_TRUE && wm.subsystem == SDL_SYSWM_X11)
+        setX11Title(wm.info.x11.display, wm.info.x11.window, title);
+#endif
 }
 
 void SdlPicture::toggleFullScreen() {
@@ -163,18 +226,14 @@ void SdlPicture::show(const Page& visible) {
     pacing_.changed();
 }
 
-std::optional<KeyString> SdlPicture::takeKey() {
-    if (keys_.empty()) return std::nullopt;
-    KeyString key = keys_.front();
-    keys_.pop_front();
-    return key;
-}
-
 bool SdlPicture::hidden() const {
+    // Another program's window is drawn into whatever SDL thinks of it: its
+    // owner maps and unmaps it.
+    if (host_ != 0) return false;
     return (SDL_GetWindowFlags(window_) & (SDL_WINDOW_MINIMIZED | SDL_WINDOW_HIDDEN)) != 0;
 }
 
-std::optional<SdlPicture::Clock::time_point> SdlPicture::nextPresentDue() const {
+std::optional<SdlPicture::Clock::time_point> SdlPicture::nextDue() const {
     if (!visible_ || hidden()) return std::nullopt;
     return pacing_.nextDue();
 }
@@ -186,10 +245,17 @@ bool SdlPicture::eventsQueued() {
     return SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0;
 }
 
-void SdlPicture::pump() {
+void SdlPicture::pump(KeySink& keys) {
+    if (host_ != 0) {
+        pumpHostWindow();
+        return;
+    }
     SDL_Event event;
     while (SDL_PollEvent(&event)) {
         switch (event.type) {
+            case SDL_MOUSEMOTION: noticePointer(); break;
+            case SDL_MOUSEBUTTONDOWN:
+            case SDL_MOUSEWHEEL: stirred(); break;
             case SDL_QUIT: throw ProgramEnd{};
             case SDL_WINDOWEVENT:
                 switch (event.window.event) {
@@ -202,11 +268,13 @@ void SdlPicture::pump() {
                 }
                 break;
             case SDL_KEYDOWN:
+                // Any key at all, a lone Shift too, stirs a screensaver.
+                stirred();
                 if (event.key.repeat == 0 && windowCommandOf(event.key.keysym)) toggleFullScreen();
                 // The decoder still sees the press, to drop any text that comes with it.
                 [[fallthrough]];
             default:
-                for (const KeyString& key : keyDecoder_.decode(event)) keys_.push_back(key);
+                for (const KeyString& key : keyDecoder_.decode(event)) keys.keyTyped(key);
                 break;
         }
     }
@@ -222,6 +290,48 @@ void SdlPicture::present() {
     refit(*frame);
     scaler_->draw(*visible_, frame->pixels, frame->pitch);
     canvas_->end();
+    presented(*visible_);
+}
+
+void SdlPicture::noticePointer() {
+    // A window that opens or changes under a still pointer moves it within
+    // the window, not on the screen; only a move on the screen of more than
+    // a jolt of the desk is a person.
+    constexpr int Jolt = 4;
+    int x = 0, y = 0;
+    SDL_GetGlobalMouseState(&x, &y);
+    if (!pointerAt_) {
+        pointerAt_ = {x, y};
+        return;
+    }
+    if (std::abs(x - pointerAt_->first) > Jolt || std::abs(y - pointerAt_->second) > Jolt)
+        stirred();
+}
+
+void SdlPicture::pumpHostWindow() {
+    // The window's owner takes its keys and its pointer; here come only its
+    // resizes, exposures and end.
+    SDL_Event event;
+    while (SDL_PollEvent(&event)) {
+        if (event.type == SDL_WINDOWEVENT) {
+            switch (event.window.event) {
+                case SDL_WINDOWEVENT_EXPOSED:
+                case SDL_WINDOWEVENT_SIZE_CHANGED:
+                case SDL_WINDOWEVENT_SHOWN: pacing_.redrawNow(); break;
+                default: break;
+            }
+        }
+#if defined(SDL_VIDEO_DRIVER_X11)
+        if (event.type == SDL_SYSWMEVENT && event.syswm.msg->subsystem == SDL_SYSWM_X11) {
+            const XEvent& x = event.syswm.msg->msg.x11.event;
+            if (x.type == DestroyNotify && x.xdestroywindow.window == host_) hostWindowEnded();
+        }
+#endif
+    }
+    // Gone, the window ends the screensaver as it was meant to end: quietly.
+    if (hostWindowGone()) throw ProgramEnd{};
+    if (visible_ && pacing_.due(Clock::now())) present();
+    if (hostWindowGone()) throw ProgramEnd{};
 }
 
 }  // namespace rays

@@ -2,15 +2,16 @@
 
 #include <SDL.h>
 
-#include <deque>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "picture/picture_backend.h"
 #include "picture/picture_fit.h"
 #include "picture/picture_scaler.h"
+#include "picture/refresh_pacing.h"
 #include "sdl/sdl_keys.h"
 #include "sdl/window_canvas.h"
 #include "sdl/window_options.h"
@@ -38,11 +39,11 @@ public:
     ~SdlPicture() override;
 
     void show(const Page& visible) override;
-    void pump() override;
-    bool ownsKeyboard() const override { return true; }
-    std::optional<KeyString> takeKey() override;
-    std::optional<Clock::time_point> nextPresentDue() const override;
+    void pump(KeySink& keys) override;
+    std::optional<Clock::time_point> nextDue() const override;
     int eventDescriptor() const override { return connection_; }
+    // Under Wayland or KMS no descriptor of SDL's announces the window's events.
+    bool eventsUnannounced() const override { return connection_ < 0; }
     bool eventsQueued() override;
 
     // The window's title, in UTF-8; "rays" until set.
@@ -51,6 +52,11 @@ public:
 private:
     explicit SdlPicture(const WindowOptions& options) : options_(options) {}
     bool createWindow(std::string& why, CanvasKind canvas);
+    // Draws into the window options_ names, made and owned by another program.
+    bool enterHostWindow(std::string& why);
+    void pumpHostWindow();
+    // A pointer move over the window: a stir when the pointer really moved.
+    void noticePointer();
     void toggleFullScreen();
     // The pointer shows over the window, not over the whole screen.
     void showPointerUnlessFullScreen();
@@ -62,7 +68,9 @@ private:
     WindowOptions options_;
     SDL_Window* window_ = nullptr;
     std::unique_ptr<WindowCanvas> canvas_;
-    int connection_ = -1;  // the X server's socket; -1 under other drivers
+    int connection_ = -1;     // the X server's socket; -1 under other drivers
+    unsigned long host_ = 0;  // another program's window drawn into; 0 for our own
+    std::optional<std::pair<int, int>> pointerAt_;  // on the screen, when first seen
     int canvasWidth_ = 0, canvasHeight_ = 0;
     Uint32 canvasFormat_ = SDL_PIXELFORMAT_UNKNOWN;
     std::optional<PictureScaler> scaler_;
@@ -71,7 +79,6 @@ private:
     RefreshPacing pacing_{SixtyHertz};
 
     SdlKeyDecoder keyDecoder_;
-    std::deque<KeyString> keys_;
 };
 
 }  // namespace rays

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <cstring>
 
 // Last: term.h defines many lower-case macros (lines, columns, ...).
 #include <curses.h>
@@ -17,7 +18,17 @@ bool hasString(const char* capability) {
     return value != nullptr && value != reinterpret_cast<const char*>(-1);
 }
 
+bool isSet(const char* name) { return std::getenv(name) != nullptr; }
+
 }  // namespace
+
+bool keepsTitleStack(const TitleContext& context) {
+    if (context.terminfoXT) return true;
+    if (context.term.starts_with("tmux") || context.term == "xterm-kitty") return true;
+    // TERM=screen is tmux only where no screen session is around as well:
+    // with both, which one runs innermost cannot be told.
+    return context.term.starts_with("screen") && context.tmuxSet && !context.stySet;
+}
 
 std::optional<TerminalCapabilities> readTerminalCapabilities(std::string& why) {
     const char* term = std::getenv("TERM");
@@ -27,14 +38,18 @@ std::optional<TerminalCapabilities> readTerminalCapabilities(std::string& why) {
     }
     int error = 0;
     if (setupterm(term, STDOUT_FILENO, &error) != OK) {
-        why = error == 0 ? std::string("the terminal type TERM=") + term +
-                               " is not in the terminfo database"
-                         : std::string("no terminfo database to look up TERM=") + term;
+        // ncurses turns a name too long for any entry away with the error it
+        // gives for a missing database; such a name is simply no terminal's.
+        const bool unknownName = error == 0 || std::strlen(term) >= NAMESIZE;
+        why = unknownName ? std::string("the terminal type TERM=") + term +
+                                " is not in the terminfo database"
+                          : std::string("no terminfo database to look up TERM=") + term;
         return std::nullopt;
     }
     const bool addressable = hasString("cup");
     const int colours = tigetnum("colors");
-    const bool titleStack = tigetflag("XT") > 0;
+    const bool titleStack =
+        keepsTitleStack({tigetflag("XT") > 0, term, isSet("TMUX"), isSet("STY")});
     del_curterm(cur_term);
     if (!addressable) {
         why = std::string("the terminal TERM=") + term + " cannot move its cursor";

@@ -10,6 +10,10 @@
 
 namespace rays {
 
+TerminalKeys::TerminalKeys(TerminalModes& modes) { modes.enterRaw(); }
+
+int TerminalKeys::descriptor() const { return STDIN_FILENO; }
+
 void TerminalKeys::readOnce() {
     const auto now = TerminalKeyDecoder::Clock::now();
     pollfd input{STDIN_FILENO, POLLIN, 0};
@@ -31,24 +35,9 @@ void TerminalKeys::readOnce() {
     }
 }
 
-int TerminalKeys::descriptor() {
-    modes_.enterRaw();
-    return STDIN_FILENO;
-}
-
-std::optional<KeyString> TerminalKeys::takeKey() {
-    modes_.enterRaw();
-    if (auto key = decoder_.takeKey()) return key;
-    if (readThisRound_) {
-        // The round is over; the next one reads again.
-        readThisRound_ = false;
-        return std::nullopt;
-    }
+void TerminalKeys::readInto(KeySink& keys) {
     readOnce();
-    readThisRound_ = true;
-    if (auto key = decoder_.takeKey()) return key;
-    readThisRound_ = false;
-    return std::nullopt;
+    while (auto key = decoder_.takeKey()) keys.keyTyped(*key);
 }
 
 }  // namespace rays

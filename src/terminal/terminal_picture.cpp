@@ -57,7 +57,8 @@ private:
 };
 }  // namespace
 
-std::unique_ptr<TerminalPicture> TerminalPicture::open(TerminalModes& modes, std::string& why) {
+std::unique_ptr<TerminalPicture> TerminalPicture::open(TerminalModes& modes, Keys keys,
+                                                       std::string& why) {
     if (::isatty(STDOUT_FILENO) != 1) {
         why = "standard output is not a terminal";
         return nullptr;
@@ -72,6 +73,7 @@ std::unique_ptr<TerminalPicture> TerminalPicture::open(TerminalModes& modes, std
     installSignalHandler(SIGWINCH, noteResize, SA_RESTART);
 
     modes.enterRaw();
+    if (keys == Keys::ReadTerminal) picture->keys_.emplace(modes);
     const char* enter = enterSequence(*capabilities);
     TerminalModes::setScreenSequences(enter, leaveSequence(*capabilities));
     writeAll(STDOUT_FILENO, enter);
@@ -99,7 +101,15 @@ void TerminalPicture::show(const Page& visible) {
     pacing_.changed();
 }
 
-void TerminalPicture::pump() {
+std::optional<TerminalPicture::Clock::time_point> TerminalPicture::nextDue() const {
+    std::optional<Clock::time_point> due = visible_ ? pacing_.nextDue() : std::nullopt;
+    if (const auto settle = keys_ ? keys_->settleDeadline() : std::nullopt)
+        due = due ? std::min(*due, *settle) : *settle;
+    return due;
+}
+
+void TerminalPicture::pump(KeySink& keys) {
+    if (keys_) keys_->readInto(keys);
     // Both a resize and a return from a stop (after which the screen may
     // hold anything) call for a fresh fit and a full redraw.
     const bool resumed = takeResumed();
@@ -167,6 +177,10 @@ bool TerminalPicture::refresh() {
     if (sent == FrameSent::Partly || sent == FrameSent::Dropped || sent == FrameSent::Failed ||
         !titleUnsent_.empty() || !wantedTitle_.empty())
         pacing_.changed();
+    // The terminal shows this page from now on, even when it needed no
+    // byte (its braille was the same as the last page's).
+    if (sent == FrameSent::Whole || sent == FrameSent::Partly || sent == FrameSent::Nothing)
+        presented(*visible_);
     return sent != FrameSent::Nothing || !titleUnsent_.empty();
 }
 

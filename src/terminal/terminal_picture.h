@@ -1,13 +1,16 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "picture/picture_backend.h"
+#include "picture/refresh_pacing.h"
 #include "terminal/braille_picture.h"
 #include "terminal/frame_sender.h"
 #include "terminal/terminal_capabilities.h"
+#include "terminal/terminal_keys.h"
 #include "terminal/terminal_modes.h"
 #include "terminal/terminal_output.h"
 
@@ -24,20 +27,22 @@ namespace rays {
 // read at all gets the rest of its frame when it has room again, and the
 // frames in between are dropped. A resize re-fits the picture at once, and
 // so does coming back from a stop (SIGTSTP, SIGCONT).
+//
+// The keys typed into the terminal are the picture's own, read in pump(),
+// unless standard input is no terminal to read them from.
 class TerminalPicture final : public PictureBackend {
 public:
+    enum class Keys { ReadTerminal, None };
+
     // Null, with the reason in `why`, when standard output is not a
     // terminal or not one that can show the picture.
-    static std::unique_ptr<TerminalPicture> open(TerminalModes& modes, std::string& why);
+    static std::unique_ptr<TerminalPicture> open(TerminalModes& modes, Keys keys, std::string& why);
     ~TerminalPicture() override;
 
     void show(const Page& visible) override;
-    void pump() override;
-    bool ownsKeyboard() const override { return false; }
-    std::optional<KeyString> takeKey() override { return std::nullopt; }
-    std::optional<Clock::time_point> nextPresentDue() const override {
-        return visible_ ? pacing_.nextDue() : std::nullopt;
-    }
+    void pump(KeySink& keys) override;
+    std::optional<Clock::time_point> nextDue() const override;
+    int eventDescriptor() const override { return keys_ ? keys_->descriptor() : -1; }
 
     // Shows `text` as the terminal's title (OSC 2), where the terminal can
     // put its own title back at the end (xterm's title stack); elsewhere it
@@ -56,6 +61,7 @@ private:
     std::string_view unsent() const;
 
     TerminalCapabilities capabilities_;
+    std::optional<TerminalKeys> keys_;
     TerminalOutput output_;
     TerminalSize size_{0, 0};
     CellGrid grid_;

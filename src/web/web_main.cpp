@@ -12,6 +12,7 @@ namespace {
 EM_JS(int, raysWaitStrategyAsked, (), {
     return {nested: 1, frame: 2}[raysPage.waitStrategy] || 0;
 });
+EM_JS(int, raysScreensaverAsked, (), { return raysPage.screensaver ? 1 : 0; });
 // clang-format on
 
 rays::WaitStrategy waitStrategy() {
@@ -27,9 +28,11 @@ rays::WaitStrategy waitStrategy() {
 int main() {
     // The page may be asked for another way of waiting (?wait=nested or ?wait=frame), to
     // measure it against the default.
-    static rays::WebPlatform platform(waitStrategy());
+    // ?screensaver runs it round after round, as the desktop's --screensaver does.
+    static rays::WebPlatform platform(waitStrategy(), raysScreensaverAsked() != 0);
     for (;;) {
         rays::runProgram(platform);
+        if (platform.anotherRound()) continue;
         platform.awaitAnotherRun();
     }
 }

@@ -3,10 +3,10 @@
 #include <emscripten.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <iostream>
 
-#include "frontend/frame_delay_title.h"
-#include "web/canvas_fit.h"
+#include "web/canvas_picture.h"
 #include "web/web_keys.h"
 
 namespace rays {
@@ -14,25 +14,8 @@ namespace rays {
 // The page's side of each call is in web/page.js (the object raysPage).
 // JavaScript, not C++: the formatter would split its operators (!== into != =).
 // clang-format off
-EM_JS(int, raysOpenCanvas, (), { return raysPage.openCanvas() ? 1 : 0; });
-EM_JS(void, raysCloseCanvas, (), { raysPage.closeCanvas(); });
-EM_JS(void, raysPutPicture, (const std::uint32_t* rgba, int width, int height), {
-    raysPage.putPicture(new Uint8ClampedArray(HEAPU8.buffer, rgba, width * height * 4), width,
-                        height);
-});
 EM_JS(void, raysSetText, (const char* text), { raysPage.setText(UTF8ToString(text)); });
-EM_JS(void, raysStageSize, (int* width, int* height, double* pixelRatio), {
-    const size = raysPage.stageSize();
-    HEAP32[width >> 2] = size.width;
-    HEAP32[height >> 2] = size.height;
-    HEAPF64[pixelRatio >> 3] = size.pixelRatio;
-});
-EM_JS(void, raysPlaceCanvas, (int x, int y, int width, int height, double pixelRatio), {
-    raysPage.placeCanvas(x, y, width, height, pixelRatio);
-});
-EM_JS(void, raysPageChanged, (), { raysPage.pageChanged(); });
 EM_JS(void, raysShowEnded, (int shown), { raysPage.showEnded(shown !== 0); });
-EM_JS(void, raysSetTitle, (const char* title), { document.title = UTF8ToString(title); });
 EM_ASYNC_JS(void, raysSleepThenMessage, (unsigned milliseconds), {
     await raysPage.sleepThenMessage(milliseconds);
 });
@@ -42,84 +25,75 @@ EM_ASYNC_JS(void, raysAwaitNextFrame, (), { await raysPage.nextFrame(); });
 
 namespace {
 
-// The longest stretch of work (the drawing) between two looks at the browser: one
-// refresh, so the picture follows the drawing frame by frame and keys arrive.
+// The longest stretch of work (the drawing) between two turns of the browser: one refresh,
+// so the picture follows the drawing frame by frame and keys arrive.
 constexpr std::chrono::milliseconds LongestWork{16};
 // How often the end line looks for the key or click that asks for another run.
 constexpr std::chrono::milliseconds EndedLook{50};
 
-constexpr std::uint32_t rgbaOf(int colour) {
-    const Rgb c = paletteColour(colour);
-    return std::uint32_t{c.r} | std::uint32_t{c.g} << 8 | std::uint32_t{c.b} << 16 | 0xFF000000u;
-}
-
-// The canvas's pixels are bytes R, G, B, A in memory; WebAssembly is little-endian.
-constexpr std::array<std::uint32_t, 16> Palette = [] {
-    std::array<std::uint32_t, 16> table{};
-    for (int colour = 0; colour < 16; ++colour) table[colour] = rgbaOf(colour);
-    return table;
-}();
-
 }  // namespace
 
-WebPlatform::WebPlatform(WaitStrategy strategy) : strategy_(strategy), lastYield_(Clock::now()) {
+namespace {
+FrontEnd::Options webOptions(bool screensaver) {
+    FrontEnd::Options options;
+    if (screensaver) options.screensaver = FrontEnd::Screensaver::EndedByAStir;
+    return options;
+}
+}  // namespace
+
+WebPlatform::WebPlatform(WaitStrategy strategy, bool screensaver)
+    : FrontEnd(webOptions(screensaver)), strategy_(strategy), lastYield_(Clock::now()) {
     emscripten_set_keydown_callback(EMSCRIPTEN_EVENT_TARGET_DOCUMENT, this, EM_FALSE, onKeyDown);
     emscripten_set_click_callback(EMSCRIPTEN_EVENT_TARGET_DOCUMENT, this, EM_FALSE, onClick);
+    if (screensaver)
+        emscripten_set_mousemove_callback(EMSCRIPTEN_EVENT_TARGET_DOCUMENT, this, EM_FALSE,
+                                          onMouseMove);
     emscripten_request_animation_frame_loop(onAnimationFrame, this);
 }
 
 void WebPlatform::writeText(std::string_view text) {
+    // Between a screensaver's rounds the text would land on the picture.
+    if (betweenRounds()) return;
     text_ += text;
     raysSetText(text_.c_str());
 }
 
 void WebPlatform::clearText() {
+    if (betweenRounds()) return;
     text_.clear();
     raysSetText("");
 }
 
-bool WebPlatform::enterGraphics() {
-    if (raysOpenCanvas() == 0) {
-        std::cerr << "rays: this browser gives the page no 2D canvas to draw the picture on"
-                  << std::endl;
-        return false;
+std::unique_ptr<PictureBackend> WebPlatform::openPicture(std::string& why) {
+    auto canvas = CanvasPicture::open();
+    if (!canvas) {
+        why = "this browser gives the page no 2D canvas to draw the picture on";
+        return nullptr;
     }
-    graphics_ = true;
-    placed_ = {};
-    placeCanvas();
-    return true;
+    canvas_ = canvas.get();
+    return canvas;
 }
 
-void WebPlatform::showPage(const Page& visible) {
-    visible_ = &visible;
-    changed_ = true;
-    raysPageChanged();
-}
-
-void WebPlatform::leaveGraphics() {
-    graphics_ = false;
-    visible_ = nullptr;
-    raysCloseCanvas();
+void WebPlatform::pictureClosed() {
+    canvas_ = nullptr;
     clearText();
 }
 
-KeyString WebPlatform::takeKey() {
-    // Keys reach the page only while the program is suspended, so a long stretch of work
-    // (the drawing polls after every bar and never waits) looks at the browser now and then.
-    // What arrives then arrives while the program works: this poll meets it.
-    if (Clock::now() - lastYield_ >= LongestWork) {
-        raysYieldToBrowser();
-        lastYield_ = Clock::now();
-    }
-    return arrival_.take();
+void WebPlatform::writeError(std::string_view line) { std::cerr << "rays: " << line << std::endl; }
+
+void WebPlatform::lookForKeys() {
+    // What arrives during the turn arrives while the program works: this poll meets it.
+    if (Clock::now() - lastYield_ < LongestWork) return;
+    raysYieldToBrowser();
+    lastYield_ = Clock::now();
 }
 
-void WebPlatform::waitUntil(Clock::time_point deadline) {
-    arrival_.waitBegan();
-    for (auto current = Clock::now(); current < deadline; current = Clock::now())
-        sleepFor(deadline - current);
+bool WebPlatform::sleepUntil(Clock::time_point wake) {
+    const auto current = Clock::now();
+    if (wake > current) sleepFor(wake - current);
     lastYield_ = Clock::now();
-    arrival_.waitEnded();
+    // Keys came in through their callbacks meanwhile; there is nothing else to look at.
+    return false;
 }
 
 void WebPlatform::sleepFor(Clock::duration duration) {
@@ -143,7 +117,7 @@ void WebPlatform::awaitAnotherRun() {
     while (!anotherRunAsked_) sleepFor(EndedLook);
     raysShowEnded(0);
     ended_ = false;
-    arrival_ = KeyArrival{};
+    startAfresh();
 }
 
 EM_BOOL WebPlatform::onKeyDown(int, const EmscriptenKeyboardEvent* event, void* self) {
@@ -156,7 +130,7 @@ EM_BOOL WebPlatform::onKeyDown(int, const EmscriptenKeyboardEvent* event, void* 
         if (event->repeat == 0) platform.anotherRunAsked_ = true;
         return EM_FALSE;
     }
-    platform.arrival_.keyArrived(*key);
+    platform.keyTyped(*key);
     return demoActsOn(*key) ? EM_TRUE : EM_FALSE;
 }
 
@@ -166,38 +140,26 @@ EM_BOOL WebPlatform::onClick(int, const EmscriptenMouseEvent*, void* self) {
     return EM_FALSE;
 }
 
+EM_BOOL WebPlatform::onMouseMove(int, const EmscriptenMouseEvent* event, void* self) {
+    auto& platform = *static_cast<WebPlatform*>(self);
+    // As in the window: a page that opens under a still pointer may report
+    // it once; only a real move on the screen stirs.
+    constexpr long Jolt = 4;
+    const std::pair<long, long> at{event->screenX, event->screenY};
+    if (!platform.pointerAt_) {
+        platform.pointerAt_ = at;
+    } else if (std::abs(at.first - platform.pointerAt_->first) > Jolt ||
+               std::abs(at.second - platform.pointerAt_->second) > Jolt) {
+        platform.pointerAt_.reset();
+        if (!platform.ended_) platform.stirred();
+    }
+    return EM_FALSE;
+}
+
 EM_BOOL WebPlatform::onAnimationFrame(double, void* self) {
     auto& platform = *static_cast<WebPlatform*>(self);
-    if (platform.graphics_) {
-        platform.placeCanvas();
-        if (platform.changed_) platform.present();
-    }
+    if (platform.canvas_) platform.canvas_->animationFrame();
     return EM_TRUE;
-}
-
-void WebPlatform::placeCanvas() {
-    // Looked at every frame: a resize, a zoom, full screen or a move to a screen of another
-    // pixel ratio all change the stage's size in device pixels.
-    int width = 0;
-    int height = 0;
-    double pixelRatio = 1;
-    raysStageSize(&width, &height, &pixelRatio);
-    const PictureRect rect = fitCanvas(width, height);
-    if (rect == placed_ && pixelRatio == placedRatio_) return;
-    placed_ = rect;
-    placedRatio_ = pixelRatio;
-    raysPlaceCanvas(rect.x, rect.y, rect.width, rect.height, pixelRatio);
-}
-
-void WebPlatform::present() {
-    changed_ = false;
-    if (!visible_) return;
-    for (std::size_t i = 0; i < rgba_.size(); ++i) rgba_[i] = Palette[(*visible_)[i] & 15];
-    raysPutPicture(rgba_.data(), ScreenWidth, ScreenHeight);
-}
-
-void WebPlatform::frameDelayChanged(float frameDelay) {
-    raysSetTitle(frameDelayTitle(frameDelay).c_str());
 }
 
 }  // namespace rays

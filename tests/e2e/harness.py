@@ -319,6 +319,8 @@ class XConnection:
             lib.XGetGeometry.argtypes = [ctypes.c_void_p, ctypes.c_ulong] + \
                 [ctypes.POINTER(ctypes.c_ulong)] + [ctypes.POINTER(ctypes.c_int)] * 2 + \
                 [ctypes.POINTER(ctypes.c_uint)] * 4
+            lib.XFetchName.argtypes = [ctypes.c_void_p, ctypes.c_ulong,
+                                       ctypes.POINTER(ctypes.c_char_p)]
             lib.XSetErrorHandler.restype = ctypes.c_void_p
             lib.XSetErrorHandler.argtypes = [_ERROR_HANDLER_TYPE]
 
@@ -364,6 +366,20 @@ class XConnection:
         self.lib.XSendEvent(self.display, window, 0, 0, ctypes.byref(event))
         if self._sync_errors():
             raise HarnessError(f"sending WM_DELETE_WINDOW to window {window} failed")
+
+    def window_name(self, window):
+        """The window's WM_NAME (Latin-1, so a character beyond it may read
+        as '?'), quick enough to poll at every refresh; None when it has
+        none or is gone."""
+        name = ctypes.c_char_p()
+        self._last_error[0] = 0
+        if not self.lib.XFetchName(self.display, window, ctypes.byref(name)) or \
+                self._last_error[0]:
+            return None
+        try:
+            return name.value.decode("latin-1")
+        finally:
+            self.lib.XFree(ctypes.cast(name, ctypes.c_void_p))
 
     def geometry(self, window):
         """(width, height) of the window, or None when it is gone."""

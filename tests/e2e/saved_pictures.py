@@ -12,14 +12,14 @@ PNG_SIGNATURE = b"\x89PNG\r\n\x1a\n"
 # The last 12 bytes of every PNG: the empty IEND chunk and its CRC.
 PNG_END = b"\x00\x00\x00\x00IEND\xaeB`\x82"
 # A pixel of a 4:3 screen showing 320 x 200 is 1.2 times as tall as wide:
-# 5 pixels per unit across, 6 down, the unit left unstated (0).
-FOUR_THREE_PIXEL = (5, 6, 0)
+# 6 pixels per unit across, 5 down, the unit left unstated (0).
+FOUR_THREE_PIXEL = (6, 5, 0)
 
 
 def saved(folder):
     """The names in folder that look like saved pictures and are written to
-    the end, sorted. The program creates a picture's file before it writes
-    it, so a file seen at once may still be empty."""
+    the end, sorted. (The program names a picture only once it is whole;
+    the check is kept so that a test never reads half a file.)"""
     try:
         names = os.listdir(folder)
     except FileNotFoundError:

@@ -38,7 +38,9 @@ class AnswersTest(unittest.TestCase):
                 result = run_rays(*args)
                 self.assertEqual((result.returncode, result.stderr), (0, b""))
                 self.assertRegex(result.stdout,
-                                 rb"\Arays 1\.1\.0 \((x87|software) extended arithmetic\)\n\Z")
+                                 rb"\Arays 1\.1\.0 \((x87|software) extended arithmetic\)\n"
+                                 rb"Copyright \(C\) 2026 The rays developers\n"
+                                 rb"License MIT: <https://opensource\.org/license/mit>\n")
 
     def test_usage_errors_are_one_line_and_a_hint(self):
         cases = [

@@ -2,9 +2,11 @@
 PNG, exactly the page the core drew, while the demo goes on as if nothing
 had been typed."""
 
+import errno
 import os
 import re
 import shutil
+import subprocess
 import tempfile
 import time
 import unittest
@@ -45,8 +47,9 @@ class WindowScreenshotTest(unittest.TestCase):
         return names
 
     def assertIsAnimationPage(self, path):
-        """The file is 320 x 200, says its pixels are 5:6, and holds exactly
-        one of pages 1 to 6; returns the page's number."""
+        """The file is 320 x 200, says its pixels are 1.2 times as tall as
+        wide (pHYs 6 across, 5 down), and holds exactly one of pages 1 to 6;
+        returns the page's number."""
         size, shape = saved_pictures.size_and_pixel_shape(path)
         self.assertEqual(size, (harness.PAGE_WIDTH, harness.PAGE_HEIGHT), path)
         self.assertEqual(shape, saved_pictures.FOUR_THREE_PIXEL,
@@ -115,18 +118,42 @@ class WindowScreenshotTest(unittest.TestCase):
         self.assertEndsWithEsc(run, "after the pictures")
         self.assertEqual(run.error_output(), b"", "a saved picture is not announced")
 
+    def full_disk(self):
+        """A folder on a tmpfs of 64 KiB, filled to the last byte; None where
+        this process may not mount one (not root)."""
+        if os.geteuid() != 0:
+            return None
+        folder = self.folder()
+        subprocess.run(["mount", "-t", "tmpfs", "-o", "size=64k,mode=0755", "rays-full", folder],
+                       check=True, timeout=10)
+        self.addCleanup(subprocess.run, ["umount", folder], timeout=10)
+        fd = os.open(os.path.join(folder, "filler"), os.O_WRONLY | os.O_CREAT, 0o644)
+        try:
+            while True:
+                os.write(fd, b"\0" * 4096)
+        except OSError as error:
+            self.assertEqual(error.errno, errno.ENOSPC, error)
+        finally:
+            os.close(fd)
+        return folder
+
     def test_a_picture_that_cannot_be_written_is_one_line_and_the_demo_goes_on(self):
         # Runs as root, where a directory's mode bars nothing: a path through
         # a regular file, or one that is not there, cannot be written either.
         base = self.folder()
         with open(os.path.join(base, "file.txt"), "w"):
             pass
+        # (what, folder, reason, what the folder holds afterwards: None for
+        # no folder at all)
         cases = [("a directory under a file", os.path.join(base, "file.txt", "sub"),
-                  "Not a directory"),
+                  "Not a directory", None),
                  ("a directory that is not there", os.path.join(base, "missing"),
-                  "No such file or directory")]
-        for what, folder, reason in cases:
+                  "No such file or directory", None),
+                 ("a full disk", self.full_disk(), "No space left on device", ["filler"])]
+        for what, folder, reason, left in cases:
             with self.subTest(what):
+                if folder is None:
+                    self.skipTest(f"{what}: only root can mount a small tmpfs")
                 run = self.start(folder)
                 self.assertTrue(harness.wait_until(lambda: self.title(run) == START_TITLE, 3),
                                 f"the animation did not start: {self.title(run)!r}")
@@ -140,7 +167,11 @@ class WindowScreenshotTest(unittest.TestCase):
                 self.assertTrue(run.alive(), run.describe())
                 self.assertEndsWithEsc(run, what)
                 self.assertRegex(run.error_output(), line, f"{what}: only the one line")
-                self.assertFalse(os.path.exists(folder), f"{what}: {folder} was made")
+                if left is None:
+                    self.assertFalse(os.path.exists(folder), f"{what}: {folder} was made")
+                else:
+                    self.assertEqual(sorted(os.listdir(folder)), left,
+                                     f"{what}: the failed picture left something behind")
                 run.stop()
 
 

@@ -32,6 +32,9 @@ class WindowTitleTest(unittest.TestCase):
             shown = harness.wait_until(lambda: title() == expected, 1)
             self.assertTrue(shown, f"after {key}: {title()!r}, expected {expected!r}")
             time.sleep(0.1)
+        # An end of its own: under the sanitizers a leak would change the status.
+        run.press("Escape")
+        self.assertEqual(run.wait(3), 0, f"Esc after the speed keys; {run.describe()}")
 
 
 if __name__ == "__main__":

@@ -1,5 +1,6 @@
-"""The Debian package CPack makes: its name, its dependencies and its files; then, as root with
-apt, installed on this machine, run from /usr/bin and removed again."""
+"""The Debian package CPack makes: its name, its fields, its dependencies and its files, and
+lintian finds nothing in it; then, as root with apt, installed on this machine, run from
+/usr/games and removed again."""
 
 import os
 import pathlib
@@ -7,18 +8,23 @@ import shutil
 import subprocess
 import tempfile
 import unittest
+import xml.etree.ElementTree as ElementTree
 
 import installed_files
 
 BUILD = pathlib.Path(os.environ["RAYS_BUILD_DIR"])
 VERSION = os.environ["RAYS_VERSION"]
+SOURCE = pathlib.Path(os.environ["RAYS_SOURCE_DIR"])
 CPACK = os.environ.get("RAYS_CPACK", "cpack")
-# The program links these itself: SDL2 for the window, libpng for the pictures F12 saves
-# (its package is named for its ABI: libpng16-16, libpng16-16t64).
-REQUIRED = ("libsdl2-2.0-0", "libc6", "libstdc++6")
-REQUIRED_PREFIXES = ("libpng16-",)
-# The build has these too, for the tests and benchmarks only.
-NOT_WANTED = ("libgtest", "libgmock", "libbenchmark", "libboost")
+# Another apt or dpkg on the machine (an unattended upgrade, another build's package test)
+# holds dpkg's lock for a while: apt waits this long for it rather than failing at once.
+DPKG_LOCK_WAIT_S = 400
+# The program links these itself: SDL2 for the window, zlib for the pictures F12 saves.
+REQUIRED = ("libsdl2-2.0-0", "zlib1g", "libc6", "libstdc++6")
+REQUIRED_PREFIXES = ()
+# The build has these too, for the tests and benchmarks only; PNG files are written and read
+# on zlib alone.
+NOT_WANTED = ("libgtest", "libgmock", "libbenchmark", "libboost", "libpng")
 
 
 def output(command, **kwargs):
@@ -74,9 +80,29 @@ class Package(WithPackage):
         for prefix in NOT_WANTED:
             self.assertFalse(any(n.startswith(prefix) for n in names), f"Depends: {field}")
 
+    def test_is_filed_with_the_games_and_names_a_contact_and_the_homepage(self):
+        fields = {name: output(["dpkg-deb", "-f", self.deb, name]).strip()
+                  for name in ("Section", "Maintainer", "Homepage")}
+        print(fields)
+        self.assertEqual(fields["Section"], "games")
+        self.assertRegex(fields["Maintainer"], r"^[^<>@]+ <[^<>@\s]+@[^<>@\s]+\.[a-z]+>$")
+        metainfo = ElementTree.parse(SOURCE / "data" / f"{installed_files.APP_ID}.metainfo.xml")
+        self.assertEqual(fields["Homepage"], metainfo.find("url[@type='homepage']").text)
+
+    def test_lintian_finds_nothing(self):
+        # Pedantic and informational tags included: the hardening tags (bindnow, fortify,
+        # PIE, relro) and unneeded sections are informational.
+        done = subprocess.run(["lintian", "--info", "--display-info", "--pedantic", self.deb],
+                              stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+        print(f"$ lintian --info --display-info --pedantic {self.deb.name}\n{done.stdout}"
+              f"(exit status {done.returncode})")
+        tags = [line for line in done.stdout.splitlines() if line[:2] in ("E:", "W:", "I:", "P:")]
+        self.assertEqual((done.returncode, tags), (0, []), done.stdout + done.stderr)
+
     def test_holds_the_program_and_its_data_only(self):
         listing = output(["dpkg-deb", "-c", self.deb]).splitlines()
-        files = sorted(line.split()[-1].removeprefix("./") for line in listing
+        # A link is listed as "./path -> target".
+        files = sorted(line.split(" -> ")[0].split()[-1].removeprefix("./") for line in listing
                        if not line.startswith("d"))
         self.assertEqual(files, installed_files.FILES)
 
@@ -90,10 +116,21 @@ class AptInstall(WithPackage):
             raise unittest.SkipTest("a rays package is installed already; it is left alone")
         super().setUpClass()
 
+    def apt_get(self, *args):
+        """apt-get, waiting for dpkg's lock while another apt or dpkg holds it; what it said is
+        shown when it fails."""
+        done = subprocess.run(["apt-get", "-o", f"DPkg::Lock::Timeout={DPKG_LOCK_WAIT_S}",
+                               "-y", "-q", *args],
+                              stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True,
+                              env={**os.environ, "DEBIAN_FRONTEND": "noninteractive"})
+        if done.returncode != 0:
+            print(done.stdout)
+            self.fail(f"apt-get {' '.join(args)} failed with status {done.returncode}:\n"
+                      f"{done.stdout}")
+
     def test_installs_runs_and_removes_with_apt(self):
-        quiet = dict(stdout=subprocess.DEVNULL, stderr=subprocess.STDOUT,
-                     env={**os.environ, "DEBIAN_FRONTEND": "noninteractive"})
-        subprocess.run(["apt-get", "install", "-y", "-q", f"{self.deb}"], check=True, **quiet)
+        program = "/" + installed_files.PROGRAM
+        self.apt_get("install", f"{self.deb}")
         try:
             self.assertEqual(output(["dpkg-query", "-W", "-f=${Version}", "rays"]), VERSION)
             listed = set(output(["dpkg", "-L", "rays"]).split())
@@ -101,10 +138,10 @@ class AptInstall(WithPackage):
                 self.assertIn("/" + path, listed)
             # One Enter from a pipe: the first bar is drawn, one frame shown, and the input
             # runs out; the only output is the start-up line.
-            run = subprocess.run(["/usr/bin/rays"], input=b"\r", stdout=subprocess.PIPE,
+            run = subprocess.run([program], input=b"\r", stdout=subprocess.PIPE,
                                  timeout=60, env={**os.environ, "SDL_VIDEODRIVER": "offscreen"})
             self.assertEqual((run.returncode, run.stdout), (0, b"1\n"))
-            asked = subprocess.run(["/usr/bin/rays", "--version"], stdin=subprocess.DEVNULL,
+            asked = subprocess.run([program, "--version"], stdin=subprocess.DEVNULL,
                                    stdout=subprocess.PIPE, timeout=60,
                                    env={**os.environ, "SDL_VIDEODRIVER": "offscreen"})
             if asked.stdout == b"1\n":
@@ -113,9 +150,9 @@ class AptInstall(WithPackage):
                 self.assertEqual(asked.returncode, 0)
                 self.assertIn(VERSION, asked.stdout.decode(errors="replace"))
         finally:
-            subprocess.run(["apt-get", "remove", "-y", "-q", "rays"], check=True, **quiet)
+            self.apt_get("remove", "rays")
         self.assertFalse(is_installed("rays"))
-        self.assertFalse(pathlib.Path("/usr/bin/rays").exists())
+        self.assertFalse(pathlib.Path(program).exists())
 
 
 if __name__ == "__main__":

@@ -39,11 +39,11 @@ class DesktopEntry(unittest.TestCase):
 
 
 class Metainfo(unittest.TestCase):
-    def test_passes_appstreamcli_validate(self):
-        status, output = run(["appstreamcli", "validate", "--no-net",
+    def test_passes_appstreamcli_validate_pedantic(self):
+        # Not even a pedantic remark: those are counted after the verdict when there are any.
+        status, output = run(["appstreamcli", "validate", "--pedantic", "--no-net",
                               DATA / f"{APP_ID}.metainfo.xml"])
-        self.assertEqual(status, 0)
-        self.assertIn("Validation was successful", output)
+        self.assertEqual((status, output.strip()), (0, "\u2714 Validation was successful."))
 
 
 class StagedInstall(unittest.TestCase):
@@ -72,16 +72,21 @@ class StagedInstall(unittest.TestCase):
                 self.assertEqual((width, height), (size, size))
 
     def test_entry_starts_the_installed_program_with_the_installed_icon(self):
+        # Exec names the program as games are started on Debian, through the PATH, which
+        # has /usr/games in it.
         entry = desktop_entry(self.stage / f"usr/share/applications/{APP_ID}.desktop")
-        self.assertTrue((self.stage / "usr/bin" / entry["Exec"].split()[0]).is_file(),
-                        f"Exec={entry['Exec']}")
+        program = pathlib.Path(installed_files.PROGRAM)
+        self.assertEqual(entry["Exec"].split()[0], program.name, f"Exec={entry['Exec']}")
+        self.assertTrue((self.stage / program).is_file(), program)
         self.assertEqual(entry["Icon"], APP_ID)
 
     def test_passes_appstreamcli_validate_tree(self):
         # The metainfo, the desktop entry it launches and the icons, as installed together.
-        status, output = run(["appstreamcli", "validate-tree", "--no-net", self.stage / "usr"])
+        status, output = run(["appstreamcli", "validate-tree", "--pedantic", "--no-net",
+                              self.stage / "usr"])
         self.assertEqual(status, 0)
         self.assertIn("Validation was successful", output)
+        self.assertNotIn("pedantic:", output)
 
 
 if __name__ == "__main__":

@@ -1,5 +1,7 @@
-"""The README's pictures: the committed files are what rays-pictures makes now, byte for byte,
-and they show the core's own pages (the golden pages) as the window shows them."""
+"""The README's pictures: the committed files are what the build makes now, byte for byte (the
+window's from rays-pictures; the terminal's from the real program in xterm under Xvfb; the web
+page's from headless Chromium), and the window's show the core's own pages (the golden pages)
+as the window shows them."""
 
 import os
 import pathlib
@@ -11,10 +13,13 @@ import png_reading
 
 SOURCE = pathlib.Path(os.environ["RAYS_SOURCE_DIR"])
 PICTURES_BIN = os.environ["RAYS_PICTURES_BIN"]
+REMAKE = "cmake --build build --target readme-pictures"
 GOLDEN = SOURCE / "tests" / "golden"
 
 # (mode of rays-pictures, committed file)
 README_PICTURES = [("still", "doc/rays.png"), ("animation", "doc/rays-animation.png")]
+TERMINAL_PICTURE = "doc/rays-terminal.png"
+WEB_PICTURE = "doc/rays-web.png"
 LARGEST_PICTURE = 200 * 1024
 FRAMES, FRAME_DELAY = 6, (23, 1000)  # pages 1 to 6; 23 countdown steps of 1 ms
 
@@ -23,23 +28,30 @@ def first_difference(a, b):
     return next((i for i, (x, y) in enumerate(zip(a, b)) if x != y), min(len(a), len(b)))
 
 
+def check_same_as_committed(test, committed, make, what):
+    """Makes the picture afresh with make(path) and holds the committed file to it."""
+    with tempfile.TemporaryDirectory() as tmp:
+        fresh = pathlib.Path(tmp) / pathlib.Path(committed).name
+        make(fresh)
+        old, new = (SOURCE / committed).read_bytes(), fresh.read_bytes()
+        test.assertTrue(
+            old == new,
+            f"{committed} ({len(old)} bytes) differs from what {what} makes now ({len(new)} "
+            f"bytes), first at byte {first_difference(old, new)}: look at the new picture, "
+            f"then rewrite with `{REMAKE}`")
+
+
 class CommittedPictures(unittest.TestCase):
     def test_each_is_what_the_tool_makes_now(self):
-        with tempfile.TemporaryDirectory() as tmp:
-            for mode, committed in README_PICTURES:
-                with self.subTest(picture=committed):
-                    fresh = pathlib.Path(tmp) / pathlib.Path(committed).name
-                    subprocess.run([PICTURES_BIN, mode, str(fresh)], check=True)
-                    old, new = (SOURCE / committed).read_bytes(), fresh.read_bytes()
-                    self.assertTrue(
-                        old == new,
-                        f"{committed} ({len(old)} bytes) differs from what `rays-pictures "
-                        f"{mode}` makes now ({len(new)} bytes), first at byte "
-                        f"{first_difference(old, new)}: look at the new picture, then rewrite "
-                        f"with `cmake --build build --target readme-pictures`")
+        for mode, committed in README_PICTURES:
+            with self.subTest(picture=committed):
+                check_same_as_committed(
+                    self, committed,
+                    lambda path: subprocess.run([PICTURES_BIN, mode, str(path)], check=True),
+                    f"`rays-pictures {mode}`")
 
     def test_each_stays_small(self):
-        for _, committed in README_PICTURES:
+        for committed in [c for _, c in README_PICTURES] + [TERMINAL_PICTURE, WEB_PICTURE]:
             with self.subTest(picture=committed):
                 size = (SOURCE / committed).stat().st_size
                 self.assertLess(size, LARGEST_PICTURE, f"{committed} is {size} bytes")

@@ -2,7 +2,6 @@
 // order SDL reads as SDL_PIXELFORMAT_RGBA32.
 
 #include <gtest/gtest.h>
-#include <png.h>
 
 #include <algorithm>
 #include <array>
@@ -12,6 +11,7 @@
 #include <vector>
 
 #include "icon/window_icon.h"
+#include "png/png_reader.h"
 
 #ifdef RAYS_TEST_SDL
 #include <SDL.h>
@@ -19,16 +19,13 @@
 
 namespace {
 
-std::vector<std::uint8_t> readRgba(const std::string& path, int& width, int& height) {
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_file(&image, path.c_str())) return {};
-    image.format = PNG_FORMAT_RGBA;
-    std::vector<std::uint8_t> pixels(PNG_IMAGE_SIZE(image));
-    if (!png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr)) return {};
-    width = static_cast<int>(image.width);
-    height = static_cast<int>(image.height);
-    return pixels;
+std::vector<std::uint8_t> readRgba(const std::string& path, int& width, int& height,
+                                   std::string& error) {
+    const auto image = rays::readPngFile(path, &error);
+    if (!image) return {};
+    width = image->width;
+    height = image->height;
+    return image->frames.front().rgba;
 }
 
 std::string pixelText(const std::uint8_t* p) {
@@ -38,8 +35,9 @@ std::string pixelText(const std::uint8_t* p) {
 
 TEST(WindowIcon, IsTheDesktopIconOfItsSize) {
     int width = 0, height = 0;
-    const auto desktop = readRgba(RAYS_DESKTOP_ICON, width, height);
-    ASSERT_FALSE(desktop.empty()) << "cannot read " << RAYS_DESKTOP_ICON;
+    std::string error;
+    const auto desktop = readRgba(RAYS_DESKTOP_ICON, width, height, error);
+    ASSERT_FALSE(desktop.empty()) << error;
     ASSERT_EQ(width, rays::WindowIconSize);
     ASSERT_EQ(height, rays::WindowIconSize);
     ASSERT_EQ(desktop.size(), rays::WindowIconRgba.size());

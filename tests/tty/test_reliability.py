@@ -318,7 +318,9 @@ class TerminalReliabilityTest(unittest.TestCase):
         # error; any key then ends the program, with status 1: a failure.
         for name, term, reason in [("TERM=dumb", "dumb", "TERM=dumb cannot move its cursor"),
                                    ("TERM unset", None, "TERM is not set"),
-                                   ("TERM unknown", "no-such-terminal", "not in the terminfo database")]:
+                                   ("TERM unknown", "no-such-terminal", "not in the terminfo database"),
+                                   ("TERM of 5,000 characters", "x" * 5000,
+                                    "not in the terminfo database")]:
             with self.subTest(scenario=name):
                 run = self.start(160, 60, env={"TERM": term})
                 run.drain(0.5)

@@ -48,7 +48,7 @@ class TerminalScreenshotTest(TerminalTestCase):
 
     def page_in(self, path):
         """The number of the animation page the file holds exactly, checked
-        for its size and its 5:6 pixels too."""
+        for its size and its pixel shape too (pHYs 6 across, 5 down)."""
         size, shape = saved_pictures.size_and_pixel_shape(path)
         self.assertEqual(size, (320, 200), path)
         self.assertEqual(shape, saved_pictures.FOUR_THREE_PIXEL, f"{path}: pHYs (x, y, unit)")

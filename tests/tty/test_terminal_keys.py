@@ -210,29 +210,46 @@ class KeysThatAreNoEsc(TerminalKeysTestCase):
 
 
 class TerminalTitle(TerminalKeysTestCase):
-    def test_title_follows_the_speed_keys(self):
-        # The title is set only where the terminal keeps a stack of titles
-        # (terminfo's XT, as xterm's kin have), so that its own comes back at
-        # the end; tmux keeps one, whatever TERM its panes are given.
-        pane = self.start_animating(env={"TERM": "xterm-256color"})
+    # The title is set only where the terminal keeps a stack of titles, so
+    # that its own comes back at the end: xterm's kin (terminfo's XT) and
+    # tmux, which keeps one per pane whatever TERM its panes are given. GNU
+    # screen keeps none (STY tells it is around), so there the title is left
+    # alone. tmux's own title for a pane is the host's name.
+    CASES = [
+        ("tmux's own TERM", {}, True),
+        ("TERM=screen, as older tmux configurations give", {"TERM": "screen"}, True),
+        ("TERM=xterm-256color inside tmux", {"TERM": "xterm-256color"}, True),
+        ("GNU screen's TERM and STY", {"TERM": "screen", "STY": "4242.pts-0.host"}, False),
+    ]
 
-        def title():
-            return pane.format("#{pane_title}")
+    def test_title_follows_the_speed_keys_and_is_put_back(self):
+        for what, env, shown in self.CASES:
+            with self.subTest(what):
+                pane = self.start_animating(env=env)
+                own = pane.format("#{host}")
 
+                def title():
+                    return pane.format("#{pane_title}")
 
-        for key, expected in [(None, "rays \u2014 23 ms per frame"),
-                              ("Left", "rays \u2014 46 ms per frame"),
-                              ("Right", "rays \u2014 23 ms per frame"),
-                              ("Right", "rays \u2014 11.5 ms per frame")]:
-            if key:
-                pane.keys(key)
-            self.assertTrue(wait_until(lambda: title() == expected, 1),
-                            f"after {key or 'the start'}: {title()!r}, expected {expected!r}")
-            time.sleep(0.1)
-        pane.keys("Escape")
-        self.assert_ended_cleanly(pane, ROWS)
-        self.assertTrue(wait_until(lambda: not title().startswith("rays"), 1),
-                        f"the terminal's own title is not back: {title()!r}")
+                steps = [(None, "rays \u2014 23 ms per frame"),
+                         ("Left", "rays \u2014 46 ms per frame"),
+                         ("Right", "rays \u2014 23 ms per frame"),
+                         ("Right", "rays \u2014 11.5 ms per frame")]
+                for key, expected in steps if shown else steps[:2]:
+                    if key:
+                        pane.keys(key)
+                    if shown:
+                        self.assertTrue(wait_until(lambda: title() == expected, 1),
+                                        f"after {key or 'the start'}: {title()!r}, "
+                                        f"expected {expected!r}")
+                    else:
+                        time.sleep(0.3)
+                        self.assertEqual(title(), own, f"after {key or 'the start'}")
+                    time.sleep(0.1)
+                pane.keys("Escape")
+                self.assert_ended_cleanly(pane, ROWS)
+                self.assertTrue(wait_until(lambda: title() == own, 1),
+                                f"the terminal's own title {own!r} is not back: {title()!r}")
 
 
 if __name__ == "__main__":

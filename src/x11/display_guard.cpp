@@ -1,10 +1,10 @@
-#include "sdl/display_connection.h"
+#include "x11/display_guard.h"
 
-#include <SDL_syswm.h>
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <condition_variable>
 #include <csignal>
 #include <memory>
@@ -36,6 +36,21 @@ extern "C" int leaveOnLostDisplay(Display*) {
     static const char reason[] = "rays: lost the connection to the display\n";
     writeAll(STDERR_FILENO, {reason, sizeof reason - 1});
     ::_exit(1);
+}
+
+Window hostWindow = 0;
+std::atomic<bool> hostGone{false};
+XErrorHandler handlerBefore = nullptr;
+
+extern "C" int noteHostWindowErrors(Display* display, XErrorEvent* error) {
+    // A window that has gone makes BadWindow for requests about it and
+    // BadDrawable for drawing into it; either says the screensaver is over.
+    if (hostWindow != 0 && error->resourceid == hostWindow &&
+        (error->error_code == BadWindow || error->error_code == BadDrawable)) {
+        hostGone = true;
+        return 0;
+    }
+    return handlerBefore ? handlerBefore(display, error) : 0;
 }
 
 }  // namespace
@@ -78,12 +93,32 @@ DisplayAnswer probeDisplay(const std::string& name, std::chrono::milliseconds pa
 
 void endOnLostDisplay() { XSetIOErrorHandler(leaveOnLostDisplay); }
 
-void setX11Title(SDL_Window* window, std::string_view utf8) {
-    SDL_SysWMinfo info;
-    SDL_VERSION(&info.version);
-    if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return;
-    Display* display = info.info.x11.display;
-    const Window xwindow = info.info.x11.window;
+unsigned long rootWindowOf(const char* displayName) {
+    Display* display = XOpenDisplay(displayName);
+    if (!display) return 0;
+    const Window root = DefaultRootWindow(display);
+    XCloseDisplay(display);
+    return root;
+}
+
+void watchHostWindow(Display* display, unsigned long window) {
+    hostWindow = window;
+    const XErrorHandler before = XSetErrorHandler(noteHostWindowErrors);
+    if (before != noteHostWindowErrors) handlerBefore = before;
+    // Other clients' masks on the window are their own; this adds to the
+    // picture connection's.
+    XWindowAttributes attributes;
+    long mask = 0;
+    if (XGetWindowAttributes(display, window, &attributes) != 0) mask = attributes.your_event_mask;
+    XSelectInput(display, window, mask | StructureNotifyMask | ExposureMask);
+    XSync(display, False);
+}
+
+bool hostWindowGone() { return hostGone; }
+
+void hostWindowEnded() { hostGone = true; }
+
+void setX11Title(Display* display, unsigned long xwindow, std::string_view utf8) {
     const auto* bytes = reinterpret_cast<const unsigned char*>(utf8.data());
     const int length = static_cast<int>(utf8.size());
     const Atom utf8String = XInternAtom(display, "UTF8_STRING", False);

@@ -1,0 +1,142 @@
+"""Reads recordings back with tools that are not the program's: ImageMagick
+for GIF, FFmpeg (ffprobe and ffmpeg) for video, a reader of the chunks for
+APNG's delays with FFmpeg for its frames.  Each gives the frames as
+(rgb bytes of 320 x 200, start in seconds, duration in seconds)."""
+
+import json
+import struct
+import subprocess
+import zlib
+
+import harness
+
+FRAME_BYTES = harness.PAGE_WIDTH * harness.PAGE_HEIGHT * 3
+
+
+def _frames_of_raw(raw):
+    if len(raw) % FRAME_BYTES:
+        raise harness.HarnessError(f"decoded {len(raw)} bytes, not a whole number of frames")
+    return [raw[i:i + FRAME_BYTES] for i in range(0, len(raw), FRAME_BYTES)]
+
+
+def _ffmpeg_frames(path, *input_options):
+    result = subprocess.run(["ffmpeg", "-v", "error", *input_options, "-i", path, "-f", "rawvideo",
+                             "-pix_fmt", "rgb24", "-fps_mode", "passthrough", "-"],
+                            capture_output=True, timeout=120)
+    if result.returncode != 0:
+        raise harness.HarnessError(f"ffmpeg cannot decode {path}: {result.stderr.decode()}")
+    return _frames_of_raw(result.stdout)
+
+
+def probe(path):
+    result = subprocess.run(["ffprobe", "-v", "error", "-show_format", "-show_streams",
+                             "-show_frames", "-of", "json", path],
+                            capture_output=True, timeout=120)
+    if result.returncode != 0:
+        raise harness.HarnessError(f"ffprobe cannot read {path}: {result.stderr.decode()}")
+    return json.loads(result.stdout)
+
+
+def read_video(path):
+    """Frames with their presentation times; the last lasts to the end the
+    container states."""
+    info = probe(path)
+    frames = _ffmpeg_frames(path)
+    starts = [float(f.get("pts_time", f.get("best_effort_timestamp_time"))) for f in info["frames"]]
+    if len(starts) != len(frames):
+        raise harness.HarnessError(f"{len(frames)} frames decoded, {len(starts)} probed")
+    end = float(info["format"]["duration"])
+    ends = starts[1:] + [end]
+    return [(f, s, e - s) for f, s, e in zip(frames, starts, ends)], info
+
+
+def read_gif(path):
+    convert = "/usr/bin/convert"
+    raw = subprocess.run([convert, path, "-coalesce", "-depth", "8", "rgb:-"],
+                         capture_output=True, timeout=120, check=True).stdout
+    delays = subprocess.run(["/usr/bin/identify", "-format", "%T\n", path],
+                            capture_output=True, timeout=120, check=True).stdout.split()
+    frames = _frames_of_raw(raw)
+    if len(frames) != len(delays):
+        raise harness.HarnessError(f"{len(frames)} frames, {len(delays)} delays")
+    out, at = [], 0
+    for frame, delay in zip(frames, delays):
+        out.append((frame, at / 100, int(delay) / 100))
+        at += int(delay)
+    return out
+
+
+def gif_loops(path):
+    with open(path, "rb") as file:
+        data = file.read()
+    return b"NETSCAPE2.0\x03\x01\x00\x00" in data
+
+
+def apng_chunks(path):
+    with open(path, "rb") as file:
+        data = file.read()
+    if data[:8] != b"\x89PNG\r\n\x1a\n":
+        raise harness.HarnessError(f"{path} is no PNG")
+    pos, chunks = 8, []
+    while pos < len(data):
+        length, kind = struct.unpack(">I4s", data[pos:pos + 8])
+        body = data[pos + 8:pos + 8 + length]
+        crc, = struct.unpack(">I", data[pos + 8 + length:pos + 12 + length])
+        if zlib.crc32(kind + body) != crc:
+            raise harness.HarnessError(f"{path}: bad CRC in {kind!r}")
+        chunks.append((kind.decode(), body))
+        pos += 12 + length
+    return chunks
+
+
+def read_apng(path):
+    """Frames through FFmpeg; the delays read from the fcTL chunks themselves,
+    as numerator / denominator seconds."""
+    chunks = apng_chunks(path)
+    delays = []
+    for kind, body in chunks:
+        if kind == "fcTL":
+            num, den = struct.unpack(">HH", body[20:24])
+            delays.append(num / (den or 100))
+    frames = _ffmpeg_frames(path, "-f", "apng")
+    if len(frames) != len(delays):
+        raise harness.HarnessError(f"{len(frames)} frames decoded, {len(delays)} fcTL chunks")
+    out, at = [], 0.0
+    for frame, delay in zip(frames, delays):
+        out.append((frame, at, delay))
+        at += delay
+    return out
+
+
+def read(path):
+    if path.endswith(".gif"):
+        return read_gif(path)
+    if path.endswith((".png", ".apng")):
+        return read_apng(path)
+    return read_video(path)[0]
+
+
+def page_numbers(frames, pages):
+    """For each frame the number of the page it equals, or None."""
+    known = {}
+    # The animation's pages first: page 0 may be the same as one of them.
+    for number in [*range(1, 7), 0, 7]:
+        known.setdefault(pages[number].rgb, number)
+    return [known.get(frame) for frame, _, _ in frames]
+
+
+RAY_COLOURS = {(0, 0, 0), (85, 85, 255)}
+
+
+def only_ray_colours(frame):
+    """A frame of the drawing: black, with points of the rays' light blue."""
+    pixels = {tuple(frame[i:i + 3]) for i in range(0, len(frame), 3)}
+    return pixels <= RAY_COLOURS
+
+
+def read_frames(path):
+    """The frames alone, for a file cut short, whose end and timing a
+    reader may not know: (rgb bytes, None, None)."""
+    if path.endswith((".gif", ".png", ".apng")):
+        return read(path)
+    return [(frame, None, None) for frame in _ffmpeg_frames(path)]
