@@ -72,14 +72,14 @@ ctest --test-dir build-asan --output-on-failure -j"$jobs" -L e2e \
   -R '^(e2e_titles|e2e_screenshot|terminal_keys_TerminalTitle|terminal_end_to_end|terminal_wayland_without_seat)$'
 passed
 
-# Built, not run: the other stages run the tests. GCC builds the tests and
-# benchmarks in the other stages already; clang builds them here.
-begin "Release builds with GCC (the core, the rooms below the back ends, the program, the tools) and with clang (all that and the tests and benchmarks)"
+# Without the tests, which the other stages build and run: on two processors
+# they would double these builds' time.
+begin "Release builds with GCC and with clang: the core, the rooms below the back ends, the program and the tools"
 cmake -S . -B build-release-gcc -DCMAKE_BUILD_TYPE=Release -DRAYS_TESTS=OFF -DRAYS_BENCHMARKS=OFF \
   -DRAYS_WERROR=ON >/dev/null
 cmake --build build-release-gcc -j"$jobs"
-CXX=clang++ cmake -S . -B build-release-clang -DCMAKE_BUILD_TYPE=Release -DRAYS_END_TO_END=OFF \
-  -DRAYS_WERROR=ON >/dev/null
+CXX=clang++ cmake -S . -B build-release-clang -DCMAKE_BUILD_TYPE=Release -DRAYS_TESTS=OFF \
+  -DRAYS_BENCHMARKS=OFF -DRAYS_WERROR=ON >/dev/null
 cmake --build build-release-clang -j"$jobs"
 passed
 
