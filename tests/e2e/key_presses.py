@@ -63,12 +63,25 @@ def measured_period(watch, delay_ms):
     duration = max(0.25, 2.6 * delay_ms / 1000 + 0.15)
     seen = watch(duration, look_interval(delay_ms))
     changes = [(t, page) for t, page in seen[1:] if page]
-    if len(changes) < 2:
+    # Each change as (time, frames since the first), counting the pages
+    # skipped between two looks; a page seen again after a torn picture is no
+    # new frame.
+    frames, count = [], 0
+    for number, (t, page) in enumerate(changes):
+        count += (page - changes[number - 1][1]) % 6 if number else 0
+        if not frames or count > frames[-1][1]:
+            frames.append((t, count))
+    if len(frames) < 2:
         return None, seen
-    advanced = sum((b - a) % 6 for (_, a), (_, b) in zip(changes, changes[1:]))
-    if advanced == 0:
-        return None, seen
-    return (changes[-1][0] - changes[0][0]) / advanced, seen
+    # The median of the slopes between every two changes (Theil and Sen): a
+    # change seen late, because a busy machine was slow to show it or to
+    # look, bends only the slopes through it, where the slope from the first
+    # change to the last would take its whole delay.
+    slopes = sorted((t2 - t1) / (n2 - n1) for i, (t1, n1) in enumerate(frames)
+                    for t2, n2 in frames[i + 1:])
+    middle = len(slopes) // 2
+    period = slopes[middle] if len(slopes) % 2 else (slopes[middle - 1] + slopes[middle]) / 2
+    return period, seen
 
 
 def check_speed_presses(test, press, watch, keys, start_delay_ms, moments_seed, first=1,

@@ -90,8 +90,13 @@ class TerminalKeysTestCase(TerminalTestCase):
                 seen = []
                 deadline = time.monotonic() + seconds
                 while time.monotonic() < deadline:
-                    page = self.matching_page(pane.screen(), cols, rows) or 0
-                    now = time.monotonic()
+                    # tmux answers with the pane as it is at some moment
+                    # while the capture runs, which takes a while on a busy
+                    # machine: the middle of that time is when it was seen.
+                    before = time.monotonic()
+                    screen = pane.screen()
+                    now = (before + time.monotonic()) / 2
+                    page = self.matching_page(screen, cols, rows) or 0
                     if not seen or seen[-1][1] != page:
                         seen.append((now, page))
                     time.sleep(interval)
