@@ -35,6 +35,13 @@ function(rays_find_multiprecision)
   include(CheckIncludeFileCXX)
   check_include_file_cxx(boost/multiprecision/cpp_bin_float.hpp RAYS_COMPILER_FINDS_BOOST)
   if(NOT RAYS_COMPILER_FINDS_BOOST)
+    # A cross compiler that never looks in /usr/include (mingw-w64's) finds
+    # them in the target's own tree (scripts/test-windows.sh links them there).
+    find_path(RAYS_BOOST_INCLUDE_DIR boost/multiprecision/cpp_bin_float.hpp)
+    if(RAYS_BOOST_INCLUDE_DIR)
+      target_include_directories(rays_multiprecision SYSTEM INTERFACE ${RAYS_BOOST_INCLUDE_DIR})
+      return()
+    endif()
     find_package(Boost 1.71 CONFIG QUIET)
     if(NOT TARGET Boost::headers)
       message(FATAL_ERROR "Boost.Multiprecision is missing: install libboost-dev, or set Boost_DIR")

@@ -53,7 +53,9 @@ ALLOWED = {
     "record": {"seam", "picture", "frontend", "png"},
     "native": {"seam", "picture", "frontend", "png", "posix", "terminal", "terminal-codec",
                "sdl", "record"},
-    "main": {"seam", "app", "native"} | CORE,
+    # The platform of a Windows machine, its entry included.
+    "windows": {"seam", "picture", "frontend", "png", "icon"} | CORE,
+    "main": {"seam", "app", "frontend", "native"} | CORE,
     "web": {"seam", "app", "picture", "frontend"} | CORE,
     "tools": None,
     "tests": None,

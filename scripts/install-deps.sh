@@ -19,9 +19,9 @@ packages=(
   build-essential cmake pkg-config
   zlib1g-dev libsdl2-dev libx11-dev libwayland-dev libboost-dev libncurses-dev
 )
-# FFmpeg's libraries for recording video (.webm, .mkv, .mp4); without them the build records
-# APNG and GIF only.
-packages+=(libavformat-dev libavcodec-dev libavutil-dev)
+# FFmpeg's libraries and libaom for recording video (.webm, .mkv, .mp4); without them the
+# build records APNG and GIF only.
+packages+=(libavformat-dev libavcodec-dev libavutil-dev libaom-dev)
 if [[ -n "${1:-}" ]]; then
   # GoogleTest, Google Benchmark, clang with libFuzzer, clang-format.
   packages+=(libgtest-dev libbenchmark-dev clang libclang-rt-14-dev clang-format)
@@ -43,6 +43,9 @@ if [[ "${1:-}" == "--test" ]]; then
   # Debian's nodejs and npm, unless a node with its own npm is there already.
   command -v node >/dev/null || packages+=(nodejs)
   command -v npm >/dev/null || packages+=(npm)
+  # The Windows build and its tests under Wine (scripts/test-windows.sh): mingw-w64 with
+  # its zlib, GoogleTest's sources to build for it, Wine, NSIS for the installer.
+  packages+=(g++-mingw-w64-x86-64-posix libz-mingw-w64-dev googletest wine nsis unzip)
 fi
 if [[ "${1:-}" == "--measure" ]]; then
   # scripts/measure-pacing.py times page copy to present with uprobes.

@@ -4,7 +4,7 @@ beside baseline-presenter (the six pages shown the cheapest way). A report,
 not a test.
 
     scripts/measure-pacing.py [--build DIR] [--rays BIN] [--bench-build DIR2]
-                              [--seconds S]
+                              [--seconds S] [--windows-exe EXE [--windows-only]]
 
 Needs Xvfb, xdotool and, for the page copy row, perf and root
 (scripts/install-deps.sh --measure). --build is the build directory of this
@@ -33,6 +33,14 @@ pace, and reports them side by side:
   - the drawing phase on the platform (platform_bench's
     BM_drawFigureSetOnThePlatform in the window) beside the core alone
     (core_bench's BM_drawFigureSet).
+
+With --windows-exe (scripts/test-windows.sh builds it, in build-windows/x87/
+src/windows/rays.exe), the Windows program runs under Wine beside the Linux
+window in the same run, on the same display, at the start speed: its present
+interval and its CPU, alone and with the Wine server's added (a private
+prefix in a temporary folder, its server and desktop started on the display
+first). --windows-only leaves out everything else but the Linux window's
+start speed.
 """
 
 import argparse
@@ -393,6 +401,81 @@ def window_scenarios(rays, baseline, screen, proxy, keys, seconds):
     return rows
 
 
+def process_cpu(pids, seconds):
+    """Per cent of a core, of the processes together, over `seconds`."""
+    before = sum(cpu_seconds(p) for p in pids)
+    start = time.monotonic()
+    time.sleep(seconds)
+    return (sum(cpu_seconds(p) for p in pids) - before) / (time.monotonic() - start) * 100
+
+
+def wine_server_of(prefix):
+    """The process id of the Wine server of `prefix` (other prefixes may have
+    theirs on the machine)."""
+    for entry in os.listdir("/proc"):
+        if not entry.isdigit():
+            continue
+        try:
+            with open(f"/proc/{entry}/comm") as f:
+                if not f.read().startswith("wineserver"):
+                    continue
+            with open(f"/proc/{entry}/environ", "rb") as f:
+                if f"WINEPREFIX={prefix}".encode() in f.read().split(b"\0"):
+                    return int(entry)
+        except OSError:
+            continue
+    raise SystemExit(f"no Wine server runs for {prefix}")
+
+
+def windows_scenarios(rays, exe, screen, proxy, seconds, rounds):
+    """The Linux window and rays.exe under Wine at the start speed, in turns."""
+    prefix = tempfile.mkdtemp(prefix="rays-wine-")
+    env = dict(os.environ, WINEPREFIX=prefix, WINEDEBUG="-all", DISPLAY=screen.name,
+               WINEDLLOVERRIDES="winemenubuilder.exe=d")
+    os.makedirs(os.path.join(prefix, "home"), exist_ok=True)
+    env["HOME"] = os.path.join(prefix, "home")
+    subprocess.run([str(ROOT / "scripts" / "wine-run.sh"), prefix, "cmd", "/c", "exit", "0"],
+                   env=env, stdin=subprocess.DEVNULL, capture_output=True, timeout=120)
+    server = wine_server_of(prefix)
+    samples = {"rays": ([], []), "rays.exe": ([], []), "rays.exe + wineserver": ([], [])}
+    try:
+        for _ in range(rounds):
+            for name, argv in (("rays", [rays]), ("rays.exe", ["wine", exe])):
+                saved = {k: os.environ.get(k) for k in ("WINEPREFIX", "WINEDEBUG", "HOME")}
+                os.environ.update({k: env[k] for k in saved})
+                try:
+                    run = Run(argv, display=proxy.name)
+                finally:
+                    for k, v in saved.items():
+                        if v is None:
+                            os.environ.pop(k, None)
+                        else:
+                            os.environ[k] = v
+                window_of(screen.name, run.pid, timeout=20)
+                time.sleep(1.0)
+                begin = time.monotonic()
+                time.sleep(seconds)
+                times = [t for t in proxy.times(run.pid) if t >= begin]
+                samples[name][0].extend((b - a) * 1000 for a, b in zip(times, times[1:]))
+                samples[name][1].append(process_cpu([run.pid], seconds))
+                if name == "rays.exe":
+                    samples["rays.exe + wineserver"][1].append(
+                        process_cpu([run.pid, server], seconds))
+                run.stop()
+    finally:
+        subprocess.run(["wineserver", "-k"], env=env, capture_output=True, timeout=30)
+        subprocess.run(["rm", "-rf", prefix])
+    rows = []
+    for name, (gaps, cpus) in samples.items():
+        if gaps:
+            rows.append((name, "window start speed: present interval p50 / p99 ms",
+                         f"{statistics.median(gaps):.2f} / {percentile(gaps, 0.99):.2f}"
+                         f" (min {min(gaps):.2f}, max {max(gaps):.2f}, n {len(gaps)})"))
+        rows.append((name, "window start speed: CPU % of a core",
+                     f"{statistics.median(cpus):.2f} (median of {len(cpus)})"))
+    return rows
+
+
 def terminal_scenarios(rays, baseline, seconds):
     rows = []
     for name, argv in (("rays", [rays]), ("baseline", [baseline, "terminal", str(START_PERIOD_US)])):
@@ -515,6 +598,11 @@ def main():
     parser.add_argument("--rays", help="the program to measure (default: BUILD/src/rays)")
     parser.add_argument("--bench-build", help="where platform_bench is (default: BUILD)")
     parser.add_argument("--seconds", type=float, default=5.0, help="length of each measurement")
+    parser.add_argument("--windows-exe", help="rays.exe, to measure under Wine beside rays")
+    parser.add_argument("--windows-only", action="store_true",
+                        help="with --windows-exe: only the two windows at the start speed")
+    parser.add_argument("--rounds", type=int, default=3,
+                        help="with --windows-exe: turns of each window")
     args = parser.parse_args()
     build = pathlib.Path(args.build).resolve()
     rays = str(pathlib.Path(args.rays).resolve()) if args.rays else str(build / "src" / "rays")
@@ -526,10 +614,15 @@ def main():
     print(f"rays {rays}\nbaseline {baseline}\nXvfb {screen.name} {SCREEN[0]}x{SCREEN[1]}, "
           f"terminal {TERMINAL[0]}x{TERMINAL[1]}, {os.cpu_count()} cores, {args.seconds:.0f} s each")
     try:
-        rows = window_scenarios(rays, baseline, screen, proxy, keys, args.seconds)
-        rows += terminal_scenarios(rays, baseline, args.seconds)
-        rows += copy_to_present(rays, screen, args.seconds)
-        rows += drawing_phase(pathlib.Path(args.bench_build or build).resolve(), screen)
+        rows = []
+        if args.windows_exe:
+            rows += windows_scenarios(rays, str(pathlib.Path(args.windows_exe).resolve()), screen,
+                                      proxy, args.seconds, args.rounds)
+        if not args.windows_only:
+            rows += window_scenarios(rays, baseline, screen, proxy, keys, args.seconds)
+            rows += terminal_scenarios(rays, baseline, args.seconds)
+            rows += copy_to_present(rays, screen, args.seconds)
+            rows += drawing_phase(pathlib.Path(args.bench_build or build).resolve(), screen)
     finally:
         keys.close()
         proxy.stop()

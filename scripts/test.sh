@@ -59,6 +59,10 @@ begin "the core and the rooms below the back ends alone, without SDL or POSIX, o
 scripts/test-aarch64.sh
 passed
 
+begin "Windows: cross-built with mingw-w64, unit tests, pages, the window and the installer under Wine"
+scripts/test-windows.sh
+passed
+
 begin "unit tests and the program itself under AddressSanitizer and UndefinedBehaviorSanitizer"
 cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DRAYS_SANITIZE=address,undefined \
   -DRAYS_BENCHMARKS=OFF -DRAYS_END_TO_END=ON -DRAYS_WERROR=ON >/dev/null

@@ -7,7 +7,7 @@
 #include <variant>
 
 #include "app/program.h"
-#include "native/command_line.h"
+#include "frontend/command_line.h"
 #include "native/native_platform.h"
 #include "native/standard_streams.h"
 #include "runtime/numeric.h"

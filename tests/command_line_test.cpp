@@ -1,7 +1,7 @@
 // The command line as a table: arguments in, the options or the one-line
 // error out.
 
-#include "native/command_line.h"
+#include "frontend/command_line.h"
 
 #include <gtest/gtest.h>
 

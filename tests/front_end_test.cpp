@@ -75,6 +75,7 @@ private:
 class TestFrontEnd final : public FrontEnd {
 public:
     using FrontEnd::FrontEnd;
+    using FrontEnd::startAfresh;
 
     bool pictureAvailable = true;
     bool errorsOnPicture = false;
@@ -83,6 +84,7 @@ public:
     // Keys typed during the sleep with this number (counted from 1).
     std::vector<std::pair<int, KeyString>> keysDuringSleep;
     int sleeps = 0;
+    int animationsStarted = 0;
     std::vector<std::string> errors;
     PictureRecord picture;
 
@@ -114,6 +116,7 @@ protected:
         if (asked < screenshotResults.size()) return screenshotResults[asked];
         return ScreenshotResult{true, "saved.png"};
     }
+    void animationStarting() override { ++animationsStarted; }
     void writeError(std::string_view line) override { errors.emplace_back(line); }
     bool errorsLandOnPicture() const override { return errorsOnPicture; }
 
@@ -350,6 +353,19 @@ TEST(FrontEnd, TheTitleShowsTheFrameDelay) {
     ASSERT_TRUE(platform.enterGraphics());
     platform.frameDelayChanged(46);
     EXPECT_EQ(platform.picture.title, "rays \u2014 46 ms per frame");
+}
+
+TEST(FrontEnd, TellsThePlatformOnceARunWhenTheAnimationStarts) {
+    TestFrontEnd platform(FrontEnd::Options{});
+    ASSERT_TRUE(platform.enterGraphics());
+    platform.frameDelayChanged(23);
+    platform.frameDelayChanged(12);  // Right, in the animation
+    EXPECT_EQ(platform.animationsStarted, 1);
+    platform.leaveGraphics();
+    platform.startAfresh();
+    ASSERT_TRUE(platform.enterGraphics());
+    platform.frameDelayChanged(23);
+    EXPECT_EQ(platform.animationsStarted, 2);
 }
 
 TEST(FrontEnd, WithoutAPictureTheReasonIsToldOnceTheScreenIsBlank) {

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "native/command_line.h"
+#include "frontend/command_line.h"
 
 namespace rays::test {
 namespace {

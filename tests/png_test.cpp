@@ -1,4 +1,4 @@
-// The PNG writer and reader against each other, against the golden pages libpng wrote, and
+// The PNG writer and reader against each other, against the pages libpng once wrote, and
 // against small files put together by hand, chunk by chunk.
 
 #include <gtest/gtest.h>
@@ -153,8 +153,8 @@ struct TempFile {
     }
 };
 
-std::string goldenPath(int number) {
-    return std::string(RAYS_GOLDEN_DIR) + "/page" + std::to_string(number) + ".png";
+std::string libpngPagePath(int number) {
+    return std::string(RAYS_LIBPNG_PAGES_DIR) + "/page" + std::to_string(number) + ".png";
 }
 
 TEST(PngChunks, CrcIsOverTheTypeAndTheData) {
@@ -312,11 +312,11 @@ TEST(PngPages, APageIsStoredAsItsColourNumbersWithTheSixteenColours) {
     EXPECT_EQ(typesOf(chunksOf(encodePng(page))), "IHDR PLTE IDAT IEND") << "no shape stated";
 }
 
-TEST(PngPages, GoldenPagesReadAndWriteBackTheSame) {
+TEST(PngPages, PagesLibpngWroteReadAndWriteBackTheSame) {
     for (int number = 0; number <= 7; ++number) {
-        SCOPED_TRACE(goldenPath(number));
+        SCOPED_TRACE(libpngPagePath(number));
         std::string error;
-        const auto image = readPngFile(goldenPath(number), &error);
+        const auto image = readPngFile(libpngPagePath(number), &error);
         ASSERT_TRUE(image) << error;
         EXPECT_EQ(image->colourType, 2) << "libpng wrote them as RGB";
         const auto golden = pageOf(*image, &error);

@@ -74,6 +74,7 @@ struct Case {
     const char* name;
     std::string bytes;
     Keys expected;
+    bool pointer = false;  // a mouse report among the bytes
 };
 
 std::string repeat(std::string_view s, int times) {
@@ -194,15 +195,23 @@ const Case Cases[] = {
      "d",
      {ch('d')}},
     {"BracketedPasteMarkersDroppedTextKept", "\033[200~hi\033[201~", {ch('h'), ch('i')}},
-    {"SgrMouseDropped",
-     "\033[<0;10;20M\033[<0;10;20m"
+    // Mouse reports are no keys, but tell that the pointer stirred.
+    {"SgrMouseMotionIsAPointerReport",
+     "\033[<35;10;20M"
      "e",
-     {ch('e')}},
-    {"X10MouseReportDroppedWithItsRawBytes",
+     {ch('e')},
+     true},
+    {"SgrMouseReleaseIsAPointerReport", "\033[<0;1;1m", {}, true},
+    {"X10MouseReportIsAPointerReportWithItsRawBytes",
      "\033[M !!"
      "\033[M\x20\xFF\x41"
      "f",
-     {ch('f')}},
+     {ch('f')},
+     true},
+    {"OtherPrivateSequencesAreNoPointerReport",
+     "\033[?0;10;20M\033[<0;10;20X\033[=1M"
+     "g",
+     {ch('g')}},
 
     // A byte that cannot be inside a sequence abandons it and counts itself
     {"ControlByteAbandonsSequence", "\033[1;5\r", {keys::Enter}},
@@ -248,6 +257,7 @@ const Case Cases[] = {
     {"TrailingEscIsEsc", "q\033", {ch('q'), keys::Esc}},
     {"TrailingPartialSequenceDropped", "r\033[1;", {ch('r')}},
     {"TrailingPartialMouseReportDropped", "s\033[M ", {ch('s')}},
+    {"TrailingPartialSgrMouseReportDropped", "s\033[<35;1", {ch('s')}},
     {"TrailingPartialStringDropped", "t\033]0;ti", {ch('t')}},
     {"TrailingStringEscapeDropped", "u\033P1\033", {ch('u')}},
     {"TrailingAltEscIsEsc", "v\033\033", {ch('v'), keys::Esc}},
@@ -264,6 +274,8 @@ TEST_P(DecoderTable, WholeInput) {
     TerminalKeyDecoder decoder;
     decoder.feed(asBytes(c.bytes), Start);
     EXPECT_EQ(describe(settle(decoder, drain(decoder), Start)), describe(c.expected));
+    EXPECT_EQ(decoder.takePointerReport(), c.pointer);
+    EXPECT_FALSE(decoder.takePointerReport()) << "told twice";
 }
 
 TEST_P(DecoderTable, SplitAtEveryPositionIntoTwoReads) {
@@ -274,10 +286,12 @@ TEST_P(DecoderTable, SplitAtEveryPositionIntoTwoReads) {
         TerminalKeyDecoder decoder;
         decoder.feed(asBytes(bytes.substr(0, split)), Start);
         Keys keys = drain(decoder);
+        bool pointer = decoder.takePointerReport();
         decoder.feed(asBytes(bytes.substr(split)), Start + 1ms);
         for (const KeyString& key : drain(decoder)) keys.push_back(key);
         ASSERT_EQ(describe(settle(decoder, keys, Start + 1ms)), describe(c.expected))
             << "split at " << split;
+        ASSERT_EQ(pointer || decoder.takePointerReport(), c.pointer) << "split at " << split;
     }
 }
 
@@ -289,13 +303,16 @@ TEST_P(DecoderTable, ByteByByteWithSilentPollsShortOfTheWait) {
     TerminalKeyDecoder decoder;
     Keys keys;
     Clock::time_point now = Start;
+    bool pointer = false;
     for (const char b : c.bytes) {
         now += Wait - 1ms;
         decoder.feed(asBytes(std::string_view(&b, 1)), now);
         decoder.tick(now + Wait - 1ms);
         for (const KeyString& key : drain(decoder)) keys.push_back(key);
+        pointer = decoder.takePointerReport() || pointer;
     }
     EXPECT_EQ(describe(settle(decoder, keys, now)), describe(c.expected));
+    EXPECT_EQ(pointer, c.pointer);
 }
 
 INSTANTIATE_TEST_SUITE_P(Sequences, DecoderTable, testing::ValuesIn(Cases),

@@ -4,6 +4,8 @@
 //                                       window shows it
 //   rays-pictures animation FILE.png    one round of the animation at the start speed, as an
 //                                       animated PNG of the same size
+//   rays-pictures social FILE.png       the still on black at the 1.91:1 of a link preview
+//                                       (the web page's Open Graph image), 1376 x 720
 //   rays-pictures icon SIZE FILE.png    a square icon of the rays' meeting point
 //   rays-pictures screenshot SHOT.ppm FILE.png
 //                                       a screenshot of the program taken elsewhere (the
@@ -30,11 +32,15 @@ using namespace rays;
 // The README's pictures are what the window opens with on a 1280 x 1024 or a 1920 x 1080
 // desktop: three times the page across, 3.6 times down.
 constexpr int ReadmeWidth = 960, ReadmeHeight = 720;
+// Link previews crop other shapes to 1.91:1; at this size the still keeps its 3 x 3.6 device
+// pixels a page pixel, with black each side.
+constexpr int SocialWidth = 1376, SocialHeight = 720;
 
 int usage() {
     std::fprintf(stderr,
                  "usage: rays-pictures still FILE.png\n"
                  "       rays-pictures animation FILE.png\n"
+                 "       rays-pictures social FILE.png\n"
                  "       rays-pictures icon SIZE FILE.png\n"
                  "       rays-pictures screenshot SHOT.ppm FILE.png\n");
     return 2;
@@ -97,6 +103,9 @@ int main(int argc, char** argv) {
         if (mode == "still") {
             const Picture still = windowPicture(shown.frames.front(), ReadmeWidth, ReadmeHeight);
             if (auto problem = writeFileBytes(path, encodePng(still))) return fail(*problem);
+        } else if (mode == "social") {
+            const Picture card = windowPicture(shown.frames.front(), SocialWidth, SocialHeight);
+            if (auto problem = writeFileBytes(path, encodePng(card))) return fail(*problem);
         } else if (mode == "animation") {
             std::vector<Picture> frames;
             for (const Page& page : shown.frames)

@@ -99,9 +99,11 @@ bool FrontEnd::anotherRound() {
 
 void FrontEnd::frameDelayChanged(float frameDelay) {
     // The animation calls this first as it starts: the drawing is over.
+    const bool starting = drawing_;
     drawing_ = false;
     if (options_.screensaver != Screensaver::Off && !roundEnd_)
         roundEnd_ = Clock::now() + options_.screensaverRound;
+    if (starting) animationStarting();
     title_ = frameDelayTitle(frameDelay);
     if (picture_) picture_->setTitle(title_);
 }

@@ -78,6 +78,9 @@ protected:
     // The picture has closed: the character screen the program was started
     // from is on view again, and must be left blank.
     virtual void pictureClosed() {}
+    // The drawing is over and the animation begins: its first frame comes
+    // next. Once a run.
+    virtual void animationStarting() {}
     // Sleeps until `wake`, or until an event, a key or a signal may have come;
     // true when woken early by one of those.
     virtual bool sleepUntil(Clock::time_point wake) = 0;

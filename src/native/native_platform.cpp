@@ -93,8 +93,11 @@ std::unique_ptr<PictureBackend> NativePlatform::openPicture(std::string& why) {
     // key script, or nothing to read at all.
     const auto keys = input_ == StandardInput::Terminal ? TerminalPicture::Keys::ReadTerminal
                                                         : TerminalPicture::Keys::None;
+    // A screensaver ends on a move of the pointer, as in the window.
+    const auto pointer =
+        options_.screensaver ? TerminalPicture::Pointer::Stirs : TerminalPicture::Pointer::Ignored;
     std::string terminalWhy;
-    if (auto terminal = TerminalPicture::open(modes_, keys, terminalWhy)) {
+    if (auto terminal = TerminalPicture::open(modes_, keys, pointer, terminalWhy)) {
         pictureInTerminal_ = true;
         return terminal;
     }

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "frontend/front_end.h"
-#include "native/native_options.h"
+#include "frontend/native_options.h"
 #include "native/redirected_keys.h"
 #include "native/standard_streams.h"
 #include "native/text_screen.h"

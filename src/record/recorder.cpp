@@ -79,6 +79,11 @@ std::optional<std::string> Recorder::finish() {
     return "cannot record into " + path_ + ": " + *failure_;
 }
 
+std::size_t Recorder::framesQueued() const {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    return queue_.size();
+}
+
 std::size_t Recorder::pagesHeld() const {
     std::unordered_set<const Page*> pages;
     for (const auto& page : kept_) pages.insert(page.get());

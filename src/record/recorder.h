@@ -43,8 +43,10 @@ public:
     void stop(Clock::time_point end) override;
     std::optional<std::string> finish() override;
 
-    // Distinct pages held now, in the queue and among those kept: for tests.
+    // Distinct pages held now, in the queue and among those kept, and the
+    // frames waiting for the recording's thread: for tests.
     std::size_t pagesHeld() const;
+    std::size_t framesQueued() const;
 
 private:
     struct Entry {

@@ -12,9 +12,9 @@
 #include "picture/picture_fit.h"
 #include "picture/picture_scaler.h"
 #include "picture/refresh_pacing.h"
+#include "picture/window_options.h"
 #include "sdl/sdl_keys.h"
 #include "sdl/window_canvas.h"
-#include "sdl/window_options.h"
 
 namespace rays {
 

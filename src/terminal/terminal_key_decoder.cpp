@@ -102,7 +102,10 @@ void TerminalKeyDecoder::feed(std::span<const std::uint8_t> bytes, Clock::time_p
             case State::ControlStringEscape: controlStringEscape(byte); break;
             case State::MouseReport:
                 // The report's bytes are raw coordinates and may take any value.
-                if (--mouseBytesLeft_ == 0) state_ = State::Ground;
+                if (--mouseBytesLeft_ == 0) {
+                    state_ = State::Ground;
+                    pointerReported_ = true;
+                }
                 break;
         }
     }
@@ -124,6 +127,12 @@ std::optional<KeyString> TerminalKeyDecoder::takeKey() {
     const KeyString key = keys_.front();
     keys_.pop_front();
     return key;
+}
+
+bool TerminalKeyDecoder::takePointerReport() {
+    const bool reported = pointerReported_;
+    pointerReported_ = false;
+    return reported;
 }
 
 bool TerminalKeyDecoder::pending() const { return state_ != State::Ground; }
@@ -192,6 +201,7 @@ void TerminalKeyDecoder::beginSequence(State state) {
     firstParameter_ = 0;
     inFirstParameter_ = true;
     foreign_ = false;
+    sgrMouse_ = false;
 }
 
 void TerminalKeyDecoder::sequence(std::uint8_t byte) {
@@ -212,6 +222,7 @@ void TerminalKeyDecoder::sequence(std::uint8_t byte) {
             inFirstParameter_ = false;
         } else {  // < = > ? mark a private sequence such as an SGR mouse report
             foreign_ = true;
+            if (byte == '<' && sequenceLength_ == 3) sgrMouse_ = true;
         }
         return;
     }
@@ -233,7 +244,12 @@ void TerminalKeyDecoder::sequence(std::uint8_t byte) {
         mouseBytesLeft_ = 3;
         return;
     }
-    if (foreign_ || sequenceLength_ > MaxSequenceLength) return;
+    if (sequenceLength_ > MaxSequenceLength) return;
+    if (controlSequence && sgrMouse_ && (byte == 'M' || byte == 'm')) {
+        pointerReported_ = true;
+        return;
+    }
+    if (foreign_) return;
     const std::optional<KeyString> key =
         controlSequence ? controlSequenceKey(byte, firstParameter_) : singleShiftKey(byte);
     if (key) push(*key);

@@ -31,8 +31,11 @@ namespace rays {
 //   mode become the PC's extended keys (or the keypad's characters, Enter
 //   among them). Modifier parameters are read and ignored: Ctrl+Right is
 //   Right. The Linux console's ESC [ [ A..E for F1 to F5 is understood too.
-// - Any other sequence is consumed up to its final byte and dropped, as is
-//   an X10 mouse report (ESC [ M and three raw bytes). A byte that cannot
+// - A mouse report is no key: an SGR one (ESC [ < button ; x ; y and M or
+//   m) and an X10 one (ESC [ M and three raw bytes) are consumed whole, and
+//   takePointerReport() tells that one came (the pointer moved, a button or
+//   the wheel), which ends a screensaver as a key does.
+// - Any other sequence is consumed up to its final byte and dropped. A byte that cannot
 //   occur inside a sequence (a control byte, DEL or a byte from 0x80 up)
 //   abandons the sequence and is then read afresh, so an Enter typed after
 //   a garbled sequence still arrives. A sequence longer than
@@ -86,6 +89,8 @@ public:
 
     // The oldest decoded key not yet taken.
     std::optional<KeyString> takeKey();
+    // True when a mouse report came since the last call.
+    bool takePointerReport();
 
     // True while the bytes fed so far end inside an escape sequence.
     bool pending() const;
@@ -121,7 +126,9 @@ private:
     std::uint8_t sequenceLength_ = 0;   // saturates at MaxSequenceLength + 1
     std::uint16_t firstParameter_ = 0;  // saturates, see the .cpp
     bool inFirstParameter_ = true;
-    bool foreign_ = false;  // private marker or intermediate byte seen
+    bool foreign_ = false;   // private marker or intermediate byte seen
+    bool sgrMouse_ = false;  // the sequence began ESC [ <, as an SGR mouse report does
+    bool pointerReported_ = false;
     std::uint8_t mouseBytesLeft_ = 0;
     bool altPrefix_ = false;  // in Escape: an ESC came right before this one
 };

@@ -28,6 +28,8 @@ public:
     // Reads what the terminal has, without waiting, and hands every key it
     // completes to `keys`. Throws ProgramEnd once the terminal has hung up.
     void readInto(KeySink& keys);
+    // True when a mouse report came since the last call.
+    bool takePointerReport() { return decoder_.takePointerReport(); }
     // The descriptor a wait watches for keys.
     int descriptor() const;
     // When the bytes read so far settle into a key (a lone Esc) without

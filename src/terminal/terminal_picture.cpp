@@ -4,7 +4,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <csignal>
+#include <string_view>
 
 #include "posix/signals.h"
 #include "posix/write_all.h"
@@ -17,22 +19,44 @@ namespace {
 // synchronized update closed, cursor shown, main screen. Without colours the
 // screen is cleared in the terminal's own background. With a title stack the
 // terminal's own title is pushed first and popped last.
-constexpr char EnterSequence[] = "\x1b[?1049h\x1b[?25l\x1b[40m\x1b[2J";
-constexpr char EnterSequenceWithoutColours[] = "\x1b[?1049h\x1b[?25l\x1b[2J";
-constexpr char EnterSequenceWithTitle[] = "\x1b[22;2t\x1b[?1049h\x1b[?25l\x1b[40m\x1b[2J";
-constexpr char EnterSequenceWithTitleWithoutColours[] = "\x1b[22;2t\x1b[?1049h\x1b[?25l\x1b[2J";
-constexpr char LeaveSequence[] = "\x1b[0m\x1b[?2026l\x1b[?25h\x1b[?1049l";
-constexpr char LeaveSequenceWithTitle[] = "\x1b[0m\x1b[?2026l\x1b[?25h\x1b[?1049l\x1b[23;2t";
+constexpr std::string_view PushTitle = "\x1b[22;2t";
+constexpr std::string_view PopTitle = "\x1b[23;2t";
+constexpr std::string_view EnterScreen = "\x1b[?1049h\x1b[?25l";
+constexpr std::string_view BlackBackground = "\x1b[40m";
+constexpr std::string_view Clear = "\x1b[2J";
+constexpr std::string_view LeaveScreen = "\x1b[0m\x1b[?2026l\x1b[?25h\x1b[?1049l";
+// xterm's reports of every move of the pointer (1003), in SGR's form (1006),
+// which no coordinate can turn into other bytes; and off again, in the
+// reverse order.
+constexpr std::string_view ReportPointer = "\x1b[?1003h\x1b[?1006h";
+constexpr std::string_view StopReportingPointer = "\x1b[?1006l\x1b[?1003l";
 
-const char* enterSequence(TerminalCapabilities capabilities) {
+// The sequences as the restore paths read them, signal handlers included:
+// made before they are handed over, never changed while they are in use.
+struct Sequence {
+    std::array<char, 96> text{};
+    std::size_t length = 0;
+    void add(std::string_view part) {
+        std::copy(part.begin(), part.end(), text.begin() + static_cast<std::ptrdiff_t>(length));
+        length += part.size();
+    }
+};
+Sequence enterText;
+Sequence leaveText;
+
+void makeSequences(TerminalCapabilities capabilities, TerminalPicture::Pointer pointer) {
     const bool colours = capabilities.colours != TerminalColours::None;
-    if (capabilities.titleStack)
-        return colours ? EnterSequenceWithTitle : EnterSequenceWithTitleWithoutColours;
-    return colours ? EnterSequence : EnterSequenceWithoutColours;
-}
-
-const char* leaveSequence(TerminalCapabilities capabilities) {
-    return capabilities.titleStack ? LeaveSequenceWithTitle : LeaveSequence;
+    const bool pointerReported = pointer == TerminalPicture::Pointer::Stirs;
+    enterText = {};
+    if (capabilities.titleStack) enterText.add(PushTitle);
+    enterText.add(EnterScreen);
+    if (pointerReported) enterText.add(ReportPointer);
+    if (colours) enterText.add(BlackBackground);
+    enterText.add(Clear);
+    leaveText = {};
+    if (pointerReported) leaveText.add(StopReportingPointer);
+    leaveText.add(LeaveScreen);
+    if (capabilities.titleStack) leaveText.add(PopTitle);
 }
 
 volatile std::sig_atomic_t resized = 0;
@@ -58,7 +82,7 @@ private:
 }  // namespace
 
 std::unique_ptr<TerminalPicture> TerminalPicture::open(TerminalModes& modes, Keys keys,
-                                                       std::string& why) {
+                                                       Pointer pointer, std::string& why) {
     if (::isatty(STDOUT_FILENO) != 1) {
         why = "standard output is not a terminal";
         return nullptr;
@@ -74,9 +98,11 @@ std::unique_ptr<TerminalPicture> TerminalPicture::open(TerminalModes& modes, Key
 
     modes.enterRaw();
     if (keys == Keys::ReadTerminal) picture->keys_.emplace(modes);
-    const char* enter = enterSequence(*capabilities);
-    TerminalModes::setScreenSequences(enter, leaveSequence(*capabilities));
-    writeAll(STDOUT_FILENO, enter);
+    // The pointer's reports come in with the keys: with none read, none asked.
+    TerminalModes::setScreenSequences("", "");
+    makeSequences(*capabilities, keys == Keys::ReadTerminal ? pointer : Pointer::Ignored);
+    TerminalModes::setScreenSequences(enterText.text.data(), leaveText.text.data());
+    writeAll(STDOUT_FILENO, {enterText.text.data(), enterText.length});
     picture->size_ = picture->currentSize();
     return picture;
 }
@@ -109,7 +135,10 @@ std::optional<TerminalPicture::Clock::time_point> TerminalPicture::nextDue() con
 }
 
 void TerminalPicture::pump(KeySink& keys) {
-    if (keys_) keys_->readInto(keys);
+    if (keys_) {
+        keys_->readInto(keys);
+        if (keys_->takePointerReport()) stirred();
+    }
     // Both a resize and a return from a stop (after which the screen may
     // hold anything) call for a fresh fit and a full redraw.
     const bool resumed = takeResumed();

@@ -33,10 +33,15 @@ namespace rays {
 class TerminalPicture final : public PictureBackend {
 public:
     enum class Keys { ReadTerminal, None };
+    // Whether a move of the pointer (or a click, or the wheel) stirs, as a
+    // screensaver wants: the terminal is then asked to report every move,
+    // and told to stop on every way out the leave sequence takes.
+    enum class Pointer { Ignored, Stirs };
 
     // Null, with the reason in `why`, when standard output is not a
     // terminal or not one that can show the picture.
-    static std::unique_ptr<TerminalPicture> open(TerminalModes& modes, Keys keys, std::string& why);
+    static std::unique_ptr<TerminalPicture> open(TerminalModes& modes, Keys keys, Pointer pointer,
+                                                 std::string& why);
     ~TerminalPicture() override;
 
     void show(const Page& visible) override;

@@ -1,24 +1,39 @@
 #include "web/canvas_fit.h"
 
-#include <algorithm>
-
-#include "seam/page.h"
+#include <cmath>
 
 namespace rays {
 
 namespace {
-// The 4:3 frame that 320 x 200 fills.
-constexpr int FrameWidth = ScreenWidth;
-constexpr int FrameHeight = ScreenWidth * 3 / 4;
+
+// The fewest device pixels that are also a whole number of CSS pixels, or 1 where no
+// number of CSS pixels up to 64 makes a whole number of device pixels.
+int wholeStep(double pixelRatio) {
+    if (!(pixelRatio > 0)) return 1;
+    for (int css = 1; css <= 64; ++css) {
+        const double device = css * pixelRatio;
+        if (std::abs(device - std::round(device)) < 1e-6)
+            return static_cast<int>(std::round(device));
+    }
+    return 1;
+}
+
 }  // namespace
 
+PictureRect alignCanvas(PictureRect rect, double pixelRatio) {
+    const int step = wholeStep(pixelRatio);
+    rect.x -= rect.x % step;
+    rect.y -= rect.y % step;
+    return rect;
+}
+
 PictureRect fitCanvas(int stageWidth, int stageHeight) {
-    const int multiple = std::min(stageWidth / FrameWidth, stageHeight / FrameHeight);
-    if (stageWidth <= 0 || stageHeight <= 0 || multiple < 1)
+    const PictureRect whole = fitPictureInWholeMultiples(stageWidth, stageHeight);
+    // A phone held upright is 1170 device pixels across and the whole multiple 960 of them,
+    // a black band down each side; a stage 1284 across takes 1280 and loses nothing.
+    if (stageHeight > stageWidth && whole.width * 16 < stageWidth * 15)
         return fitPicture(stageWidth, stageHeight);
-    const int width = multiple * FrameWidth;
-    const int height = multiple * FrameHeight;
-    return {(stageWidth - width) / 2, (stageHeight - height) / 2, width, height};
+    return whole;
 }
 
 }  // namespace rays

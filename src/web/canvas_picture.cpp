@@ -65,7 +65,7 @@ void CanvasPicture::setTitle(std::string_view title) { raysSetTitle(std::string(
 
 void CanvasPicture::animationFrame() {
     place();
-    if (changed_) present();
+    if (changed_ && !held_) present();
 }
 
 void CanvasPicture::place() {
@@ -75,7 +75,7 @@ void CanvasPicture::place() {
     int height = 0;
     double pixelRatio = 1;
     raysStageSize(&width, &height, &pixelRatio);
-    const PictureRect rect = fitCanvas(width, height);
+    const PictureRect rect = alignCanvas(fitCanvas(width, height), pixelRatio);
     if (rect == placed_ && pixelRatio == placedRatio_) return;
     placed_ = rect;
     placedRatio_ = pixelRatio;

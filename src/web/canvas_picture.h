@@ -25,8 +25,11 @@ public:
     void setTitle(std::string_view title) override;
 
     // At the browser's refresh: the canvas placed for the stage's size, and a changed page
-    // drawn.
+    // drawn unless changes are held.
     void animationFrame();
+    // While held, the canvas keeps what it shows (black at first); the page on view when the
+    // hold ends is drawn at the next refresh.
+    void holdChanges(bool held) { held_ = held; }
 
 private:
     CanvasPicture() = default;
@@ -35,6 +38,7 @@ private:
 
     const Page* visible_ = nullptr;
     bool changed_ = false;
+    bool held_ = false;
     PictureRect placed_{};
     double placedRatio_ = 0;
     std::array<std::uint32_t, ScreenWidth * ScreenHeight> rgba_{};

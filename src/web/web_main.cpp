@@ -2,6 +2,9 @@
 
 #include <emscripten.h>
 
+#include <chrono>
+#include <optional>
+
 #include "app/program.h"
 #include "web/web_platform.h"
 
@@ -13,6 +16,7 @@ EM_JS(int, raysWaitStrategyAsked, (), {
     return {nested: 1, frame: 2}[raysPage.waitStrategy] || 0;
 });
 EM_JS(int, raysScreensaverAsked, (), { return raysPage.screensaver ? 1 : 0; });
+EM_JS(int, raysScreensaverRoundAsked, (), { return raysPage.screensaverRoundMs | 0; });
 // clang-format on
 
 rays::WaitStrategy waitStrategy() {
@@ -29,7 +33,10 @@ int main() {
     // The page may be asked for another way of waiting (?wait=nested or ?wait=frame), to
     // measure it against the default.
     // ?screensaver runs it round after round, as the desktop's --screensaver does.
-    static rays::WebPlatform platform(waitStrategy(), raysScreensaverAsked() != 0);
+    std::optional<std::chrono::milliseconds> round;
+    if (const int asked = raysScreensaverRoundAsked(); asked > 0)
+        round = std::chrono::milliseconds(asked);
+    static rays::WebPlatform platform(waitStrategy(), raysScreensaverAsked() != 0, round);
     for (;;) {
         rays::runProgram(platform);
         if (platform.anotherRound()) continue;

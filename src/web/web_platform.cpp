@@ -21,6 +21,14 @@ EM_ASYNC_JS(void, raysSleepThenMessage, (unsigned milliseconds), {
 });
 EM_ASYNC_JS(void, raysYieldToBrowser, (), { await raysPage.nextTask(); });
 EM_ASYNC_JS(void, raysAwaitNextFrame, (), { await raysPage.nextFrame(); });
+EM_JS(int, raysLessMotionAsked, (), { return raysPage.lessMotionAsked() ? 1 : 0; });
+EM_JS(void, raysShowPlayControl, (int state), {
+    raysPage.showPlayControl(['hidden', 'play', 'pause'][state]);
+});
+EM_JS(void, raysFollowTouches, (), {
+    raysPage.followTouches((dx, dy, startMs, endMs, fingers) =>
+        Module._raysTouchEnded(dx, dy, startMs, endMs, fingers));
+});
 // clang-format on
 
 namespace {
@@ -28,27 +36,47 @@ namespace {
 // The longest stretch of work (the drawing) between two turns of the browser: one refresh,
 // so the picture follows the drawing frame by frame and keys arrive.
 constexpr std::chrono::milliseconds LongestWork{16};
-// How often the end line looks for the key or click that asks for another run.
+// How often the end line looks for the key or click that asks for another run, and a still
+// animation for play.
 constexpr std::chrono::milliseconds EndedLook{50};
+
+enum PlayControl { Hidden = 0, Play = 1, Pause = 2 };
+
+// The one platform of the page, for the touches that page.js hands over.
+WebPlatform* touchedPlatform = nullptr;
 
 }  // namespace
 
+extern "C" EMSCRIPTEN_KEEPALIVE void raysTouchEnded(double dx, double dy, double startMs,
+                                                    double endMs, int fingers) {
+    if (touchedPlatform) touchedPlatform->touchEnded(TouchTrack{dx, dy, startMs, endMs, fingers});
+}
+
 namespace {
-FrontEnd::Options webOptions(bool screensaver) {
+FrontEnd::Options webOptions(bool screensaver,
+                             std::optional<std::chrono::milliseconds> screensaverRound) {
     FrontEnd::Options options;
     if (screensaver) options.screensaver = FrontEnd::Screensaver::EndedByAStir;
+    if (screensaverRound) options.screensaverRound = *screensaverRound;
     return options;
 }
 }  // namespace
 
-WebPlatform::WebPlatform(WaitStrategy strategy, bool screensaver)
-    : FrontEnd(webOptions(screensaver)), strategy_(strategy), lastYield_(Clock::now()) {
+WebPlatform::WebPlatform(WaitStrategy strategy, bool screensaver,
+                         std::optional<std::chrono::milliseconds> screensaverRound)
+    : FrontEnd(webOptions(screensaver, screensaverRound)),
+      strategy_(strategy),
+      screensaver_(screensaver),
+      lastYield_(Clock::now()) {
     emscripten_set_keydown_callback(EMSCRIPTEN_EVENT_TARGET_DOCUMENT, this, EM_FALSE, onKeyDown);
     emscripten_set_click_callback(EMSCRIPTEN_EVENT_TARGET_DOCUMENT, this, EM_FALSE, onClick);
+    emscripten_set_click_callback("#play", this, EM_FALSE, onPlayClick);
     if (screensaver)
         emscripten_set_mousemove_callback(EMSCRIPTEN_EVENT_TARGET_DOCUMENT, this, EM_FALSE,
                                           onMouseMove);
     emscripten_request_animation_frame_loop(onAnimationFrame, this);
+    touchedPlatform = this;
+    raysFollowTouches();
 }
 
 void WebPlatform::writeText(std::string_view text) {
@@ -71,12 +99,39 @@ std::unique_ptr<PictureBackend> WebPlatform::openPicture(std::string& why) {
         return nullptr;
     }
     canvas_ = canvas.get();
+    // Asked for again each run: the reader may have changed the setting in between. A
+    // screensaver was asked for by name, motion and all.
+    lessMotion_ = !screensaver_ && raysLessMotionAsked() != 0;
+    // The drawing shows a different page with every bar, six in turn: with less motion the
+    // canvas stays black until the finished picture is on view.
+    canvas_->holdChanges(lessMotion_);
+    // The browser's turn comes at the drawing's first poll, not a whole stretch of work
+    // later: the first bar is on view at the next display refresh.
+    lastYield_ = {};
     return canvas;
 }
 
 void WebPlatform::pictureClosed() {
     canvas_ = nullptr;
+    animating_ = false;
+    still_ = false;
+    showPlayControl();
     clearText();
+}
+
+void WebPlatform::animationStarting() {
+    animating_ = true;
+    if (lessMotion_) {
+        // The first frame is drawn, and its countdown lasts until play is asked.
+        still_ = true;
+        if (canvas_) canvas_->holdChanges(false);
+    }
+    showPlayControl();
+}
+
+void WebPlatform::showPlayControl() {
+    // A screensaver ends as the pointer moves towards the control.
+    raysShowPlayControl(!animating_ || screensaver_ ? Hidden : still_ ? Play : Pause);
 }
 
 void WebPlatform::writeError(std::string_view line) { std::cerr << "rays: " << line << std::endl; }
@@ -89,6 +144,9 @@ void WebPlatform::lookForKeys() {
 }
 
 bool WebPlatform::sleepUntil(Clock::time_point wake) {
+    // Only the animation's countdowns stand still: the frame on view stays, and the next
+    // comes once play is asked.
+    while (still_) sleepFor(EndedLook);
     const auto current = Clock::now();
     if (wake > current) sleepFor(wake - current);
     lastYield_ = Clock::now();
@@ -130,13 +188,46 @@ EM_BOOL WebPlatform::onKeyDown(int, const EmscriptenKeyboardEvent* event, void* 
         if (event->repeat == 0) platform.anotherRunAsked_ = true;
         return EM_FALSE;
     }
-    platform.keyTyped(*key);
+    platform.typed(*key);
     return demoActsOn(*key) ? EM_TRUE : EM_FALSE;
+}
+
+void WebPlatform::touchEnded(const TouchTrack& track) {
+    const auto gesture = gestures_.touchEnded(track);
+    if (ended_) {
+        if (gesture == TouchGesture::Tap) anotherRunAsked_ = true;
+        return;
+    }
+    // Any touch ends a screensaver, as a key or the pointer does; otherwise only a gesture
+    // asks for something.
+    if (!gesture) {
+        stirred();
+        return;
+    }
+    typed(keyStringOf(*gesture));
+}
+
+void WebPlatform::typed(const KeyString& key) {
+    // Esc and Enter end the run whenever they come, a still animation included; the arrows
+    // wait for play.
+    if (still_ && (key == keys::Esc || key == keys::Enter)) {
+        still_ = false;
+        showPlayControl();
+    }
+    keyTyped(key);
 }
 
 EM_BOOL WebPlatform::onClick(int, const EmscriptenMouseEvent*, void* self) {
     auto& platform = *static_cast<WebPlatform*>(self);
     if (platform.ended_) platform.anotherRunAsked_ = true;
+    return EM_FALSE;
+}
+
+EM_BOOL WebPlatform::onPlayClick(int, const EmscriptenMouseEvent*, void* self) {
+    auto& platform = *static_cast<WebPlatform*>(self);
+    if (!platform.animating_) return EM_FALSE;
+    platform.still_ = !platform.still_;
+    platform.showPlayControl();
     return EM_FALSE;
 }
 

@@ -13,6 +13,12 @@ import harness
 FRAME_BYTES = harness.PAGE_WIDTH * harness.PAGE_HEIGHT * 3
 
 
+def video_built():
+    """True when this build records video: its --help names the endings."""
+    result = subprocess.run([harness.rays_binary(), "--help"], capture_output=True, timeout=10)
+    return b".webm" in result.stdout
+
+
 def _frames_of_raw(raw):
     if len(raw) % FRAME_BYTES:
         raise harness.HarnessError(f"decoded {len(raw)} bytes, not a whole number of frames")
@@ -140,3 +146,73 @@ def read_frames(path):
     if path.endswith((".gif", ".png", ".apng")):
         return read(path)
     return [(frame, None, None) for frame in _ffmpeg_frames(path)]
+
+
+class RecordingChecks:
+    """Checks of a recording against the run it was made of, for a test case
+    that has the snapshot pages in self.pages. A page change the test saw is
+    matched to a frame of the recording that came within seen_within of it:
+    a frame, give or take the time a capture takes."""
+
+    FRAME = 0.023
+    seen_within = FRAME + 0.008
+
+    def assertFramesArePages(self, frames, what):
+        numbers = page_numbers(frames, self.pages)
+        animating = False
+        for index, ((frame, start, _), number) in enumerate(zip(frames, numbers)):
+            animating = animating or number in range(1, 7)
+            if animating:
+                self.assertIn(number, range(1, 7),
+                              f"{what}: frame {index} at {start} s is none of pages 1-6")
+            else:
+                self.assertTrue(only_ray_colours(frame),
+                                f"{what}: frame {index} of the drawing has other colours")
+        self.assertTrue(animating, f"{what}: no frame of the animation")
+        for index in range(1, len(frames)):
+            self.assertNotEqual(frames[index][0], frames[index - 1][0],
+                                f"{what}: frames {index - 1} and {index} are alike")
+        return numbers
+
+    def alignment(self, frames, numbers, seen, expected, near=None):
+        """The offset from the recording's clock to the test's that matches
+        the most page changes seen, and how many it matches. The pages come
+        round every six frames, so several offsets a round apart may match
+        as many: of those, the one nearest `expected`. With `near`, only
+        offsets within a frame of it count."""
+        def matched(offset):
+            return sum(1 for t, page in seen
+                       if any(number == page and abs(start + offset - t) <= self.seen_within
+                              for (_, start, _), number in zip(frames, numbers)))
+        first_t, first_page = seen[0]
+        offsets = [first_t - start for (_, start, _), number in zip(frames, numbers)
+                   if number == first_page]
+        if near is not None:
+            offsets = [o for o in offsets if abs(o - near) <= self.FRAME]
+        scored = [(matched(o), -abs(o - expected), o) for o in offsets]
+        count, _, offset = max(scored, default=(0, 0, 0))
+        return count, offset
+
+    def assertTimedLikeTheRun(self, frames, numbers, seen, exited, what, first_sight=None):
+        """`first_sight`, when the test watched from the start: the moment it
+        first saw a page of the animation, which fixes the round."""
+        near = None
+        if first_sight is not None:
+            first = next(i for i, number in enumerate(numbers) if number in range(1, 7))
+            near = first_sight - frames[first][1]
+        seen = [(t, page) for t, page in seen if page]
+        self.assertGreater(len(seen), 20, f"{what}: the test saw too few page changes")
+        total = frames[-1][1] + frames[-1][2]
+        count, offset = self.alignment(frames, numbers, seen, exited - total, near)
+        self.assertGreaterEqual(count, 0.9 * len(seen),
+                                f"{what}: only {count} of {len(seen)} page changes seen on view "
+                                f"came within a frame of one in the recording")
+        run = exited - offset
+        print(f"\n{what}: {len(frames)} frames, {total:.3f} s recorded, {run:.3f} s from the "
+              f"first picture to the exit; {count}/{len(seen)} changes seen matched", flush=True)
+        # The recording ends as the program begins to end; the exit comes a
+        # little later, once the file is written and the window closed.
+        self.assertLessEqual(total, run + 0.005, what)
+        self.assertLessEqual(run - total, self.FRAME + 0.030, what)
+        return total
+

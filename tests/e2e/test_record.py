@@ -16,18 +16,9 @@ import harness
 import recordings
 
 START_TITLE = "rays \u2014 23 ms per frame"
-FRAME = 0.023
-# A page change the test saw is matched to a frame of the recording that came
-# within a frame of it, give or take the time a capture takes.
-SEEN_WITHIN = FRAME + 0.008
 
 
-def video_built():
-    result = subprocess.run([harness.rays_binary(), "--help"], capture_output=True, timeout=10)
-    return b".webm" in result.stdout
-
-
-FORMATS = [".png", ".gif"] + ([".webm", ".mkv", ".mp4"] if video_built() else [])
+FORMATS = [".png", ".gif"] + ([".webm", ".mkv", ".mp4"] if recordings.video_built() else [])
 
 
 class ExitClock:
@@ -43,7 +34,7 @@ class ExitClock:
         self.at = time.monotonic()
 
 
-class RecordTest(unittest.TestCase):
+class RecordTest(recordings.RecordingChecks, unittest.TestCase):
     @classmethod
     def setUpClass(cls):
         cls.screen = harness.virtual_screen()
@@ -73,56 +64,6 @@ class RecordTest(unittest.TestCase):
         self.assertEqual(run.process.returncode, 0, run.describe())
         return run, seen[1:], clock.at
 
-    def assertFramesArePages(self, frames, what):
-        numbers = recordings.page_numbers(frames, self.pages)
-        animating = False
-        for index, ((frame, start, _), number) in enumerate(zip(frames, numbers)):
-            animating = animating or number in range(1, 7)
-            if animating:
-                self.assertIn(number, range(1, 7),
-                              f"{what}: frame {index} at {start} s is none of pages 1-6")
-            else:
-                self.assertTrue(recordings.only_ray_colours(frame),
-                                f"{what}: frame {index} of the drawing has other colours")
-        self.assertTrue(animating, f"{what}: no frame of the animation")
-        for index in range(1, len(frames)):
-            self.assertNotEqual(frames[index][0], frames[index - 1][0],
-                                f"{what}: frames {index - 1} and {index} are alike")
-        return numbers
-
-    def alignment(self, frames, numbers, seen, expected):
-        """The offset from the recording's clock to the test's that matches
-        the most page changes seen, and how many it matches. The pages come
-        round every six frames, so several offsets a round apart may match
-        as many: of those, the one nearest `expected`."""
-        def matched(offset):
-            return sum(1 for t, page in seen
-                       if any(number == page and abs(start + offset - t) <= SEEN_WITHIN
-                              for (_, start, _), number in zip(frames, numbers)))
-        first_t, first_page = seen[0]
-        offsets = [first_t - start for (_, start, _), number in zip(frames, numbers)
-                   if number == first_page]
-        scored = [(matched(o), -abs(o - expected), o) for o in offsets]
-        count, _, offset = max(scored, default=(0, 0, 0))
-        return count, offset
-
-    def assertTimedLikeTheRun(self, frames, numbers, seen, exited, what):
-        seen = [(t, page) for t, page in seen if page]
-        self.assertGreater(len(seen), 20, f"{what}: the test saw too few page changes")
-        total = frames[-1][1] + frames[-1][2]
-        count, offset = self.alignment(frames, numbers, seen, exited - total)
-        self.assertGreaterEqual(count, 0.9 * len(seen),
-                                f"{what}: only {count} of {len(seen)} page changes seen in the "
-                                f"window came within a frame of one in the recording")
-        run = exited - offset
-        print(f"\n{what}: {len(frames)} frames, {total:.3f} s recorded, {run:.3f} s from the "
-              f"first picture to the exit; {count}/{len(seen)} changes seen matched", flush=True)
-        # The recording ends as the program begins to end; the exit comes a
-        # little later, once the file is written and the window closed.
-        self.assertLessEqual(total, run + 0.005, what)
-        self.assertLessEqual(run - total, FRAME + 0.030, what)
-        return total
-
     def test_each_format_records_the_pages_when_they_were_shown(self):
         folder = self.folder()
         for ending in FORMATS:
@@ -143,7 +84,7 @@ class RecordTest(unittest.TestCase):
                                             "a delay browsers would slow to 0.1 s")
                 else:
                     stream = recordings.probe(path)["streams"][0]
-                    self.assertEqual(stream["codec_name"], "vp9")
+                    self.assertEqual(stream["codec_name"], "av1")
                     self.assertEqual(stream["pix_fmt"], "gbrp")
                     width, height = map(int, stream["display_aspect_ratio"].split(":"))
                     self.assertAlmostEqual(width / height, 4 / 3, delta=0.005, msg=ending)
@@ -183,9 +124,11 @@ class RecordTest(unittest.TestCase):
             self.skipTest("mounting a small tmpfs needs root")
         for ending in FORMATS:
             with self.subTest(ending):
-                # Room for a second or so of APNG or GIF; video comes faster.
+                # Room for a second or so of APNG or GIF, and for the video's
+                # first frames: its first second takes some 80 kB (each of
+                # the six pages coded once), then some 30 bytes a frame.
                 disk = self.folder()
-                size = "64k" if ending in (".png", ".gif") else "1m"
+                size = "64k" if ending in (".png", ".gif") else "80k"
                 subprocess.run(["mount", "-t", "tmpfs", "-o", f"size={size}", "tmpfs", disk],
                                check=True)
                 self.addCleanup(subprocess.run, ["umount", "-l", disk], check=False)

@@ -7,6 +7,7 @@ and leaves behind what the terminal tests check afterwards.
 Writes into OUT_DIR:
   stty_before  `stty -g` of the pane's terminal before the program starts
   pid          the program's process id, once it runs
+  ended_at     time.monotonic() when the wait for it returned
   stty_after   `stty -g` once it has ended
   status       its exit status, or "signal N"; written last, so its presence
                means everything else is there
@@ -105,6 +106,7 @@ def main(argv):
 
     # No WUNTRACED: a stopped program is still running, as far as we care.
     _, wait_status = os.waitpid(pid, 0)
+    write_file(out_dir, "ended_at", repr(time.monotonic()))
     if os.WIFEXITED(wait_status):
         status = str(os.WEXITSTATUS(wait_status))
     else:

@@ -16,11 +16,22 @@ const ContentTypes = {
     '.js': 'text/javascript; charset=utf-8',
     '.css': 'text/css; charset=utf-8',
     '.wasm': 'application/wasm',
+    '.webmanifest': 'application/manifest+json',
+    '.png': 'image/png',
 };
 
-// Serves `root` on a free port of 127.0.0.1, as any static host would.
+// Serves `root` on a free port of 127.0.0.1, as any static host would. `requests` lists the
+// paths asked for, in order; `goOffline()` makes the host unreachable from then on, as a lost
+// network does: every connection, open or new, is dropped unanswered.
 export async function serveSite(root) {
+    const requests = [];
+    let offline = false;
     const server = createServer((request, response) => {
+        if (offline) {
+            request.socket.destroy();
+            return;
+        }
+        requests.push(new URL(request.url, 'http://x').pathname);
         const path = normalize(decodeURIComponent(new URL(request.url, 'http://x').pathname));
         const file = join(root, path.endsWith('/') ? join(path, 'index.html') : path);
         let body;
@@ -36,7 +47,15 @@ export async function serveSite(root) {
     await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
     return {
         url: `http://127.0.0.1:${server.address().port}/`,
-        close: () => new Promise((resolve) => server.close(resolve)),
+        requests,
+        goOffline() {
+            offline = true;
+            server.closeAllConnections();
+        },
+        close: () => new Promise((resolve) => {
+            server.close(resolve);
+            server.closeAllConnections();
+        }),
     };
 }
 
@@ -61,8 +80,10 @@ export async function launchBrowser() {
 }
 
 // A new tab on the page, with its console errors and uncaught exceptions collected, and the
-// texts the character screen shows recorded from the first moment.
-export async function openPage(browser, url, viewport = {width: 1280, height: 960, deviceScaleFactor: 1}) {
+// texts the character screen shows recorded from the first moment. `beforeLoad(page)` may
+// set the tab up further (emulated media features, say) before the page loads.
+export async function openPage(browser, url, viewport = {width: 1280, height: 960, deviceScaleFactor: 1},
+                               {beforeLoad} = {}) {
     const page = await browser.newPage();
     page.errors = [];
     page.on('console', (message) => {
@@ -83,6 +104,7 @@ export async function openPage(browser, url, viewport = {width: 1280, height: 96
             }).observe(screen, {childList: true});
         });
     });
+    await beforeLoad?.(page);
     await page.goto(url);
     return page;
 }

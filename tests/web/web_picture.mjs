@@ -1,6 +1,7 @@
-// The README's picture of the web page: the built site in headless Chromium, 960 x 752 CSS
-// pixels (the stage above the control bar 960 x 720, so the canvas is three times 320 x 240),
-// photographed while it shows page 1, the animation's first frame.
+// The README's picture of the web page: the built site in headless Chromium, 960 CSS pixels
+// wide and as tall as the stage of 960 x 720 (the canvas three times 320 x 240) and the bar
+// below it with the line about the page and its buttons, photographed while it shows page 1,
+// the animation's first frame.
 //
 //   node web_picture.mjs SITE GOLDEN_DIR RAYS_PICTURES OUT.png
 //
@@ -28,6 +29,8 @@ const browser = await launchBrowser();
 const work = mkdtempSync(join(tmpdir(), 'rays-web-picture-'));
 try {
     const page = await openPage(browser, server.url, {width: 960, height: 752, deviceScaleFactor: 1});
+    const bar = await page.evaluate(() => document.getElementById('controls').offsetHeight);
+    await page.setViewport({width: 960, height: 720 + bar, deviceScaleFactor: 1});
     const showing = async () => identifyPage(samplePage(await capture(page)), pages).page;
     await waitFor('the animation', showing, 10000, 20);
     for (let press = 0; press < 7; ++press) {

@@ -6,7 +6,7 @@
 #include <string_view>
 #include <variant>
 
-#include "native/native_options.h"
+#include "frontend/native_options.h"
 
 namespace rays {
 
@@ -74,9 +74,18 @@ bool parseWindowId(const char* text, unsigned long& id);
 // that window, unless --window-id named one.
 std::optional<UsageError> takeScreensaverWindow(const char* variable, NativeOptions& options);
 
+// What --help says that differs between the platforms: F12's line, where the
+// pictures go (empty: the key table's own), and the exit status of an end asked
+// from outside the demo.
+struct HelpNotes {
+    std::string_view screenshotHelp;
+    std::string_view endedFromOutside;
+};
+inline constexpr HelpNotes LinuxHelp{"", "128 + N after signal N"};
+
 // The text of --help and of --version, each ending in a line break. The
 // version names the arithmetic the build works the picture out with.
-std::string usageText();
+std::string usageText(const HelpNotes& notes = LinuxHelp);
 std::string versionText(std::string_view arithmetic);
 
 // Exit statuses of the command line's own outcomes, beside the demo's.

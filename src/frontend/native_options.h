@@ -3,7 +3,7 @@
 #include <chrono>
 #include <string>
 
-#include "sdl/window_options.h"
+#include "picture/window_options.h"
 
 namespace rays {
 

@@ -1,4 +1,4 @@
-#include "native/command_line.h"
+#include "frontend/command_line.h"
 
 #include <getopt.h>
 
@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "record/recording_file.h"
+#include "frontend/recording_names.h"
 
 namespace rays {
 
@@ -90,10 +90,8 @@ constexpr CommandLineOption Options[] = {
      }},
     {'\0', "record", "FILE", "record the picture into FILE (.png, .gif, .webm, ...)",
      [](OptionRequest& request, const char* value) -> Taken {
-         const auto format = recordingFormatOf(value);
-         if (!format || !recordingFormatBuilt(*format))
-             return "cannot record into '" + std::string(value) + "': give a file ending in " +
-                    recordingEndings();
+         if (!recordingNameAccepted(value))
+             return "cannot record into '" + std::string(value) + "': " + recordingNameAdvice();
          request.line.options.recordTo = value;
          return {};
      }},
@@ -257,12 +255,15 @@ std::variant<CommandLine, UsageError> parseCommandLine(std::span<char* const> ar
         const std::string word = optind > 0 ? argv[static_cast<std::size_t>(optind - 1)] : "";
         const bool longOption = optopt == 0 || optopt >= FirstLongChoice;
         const CommandLineOption* chosen = optionChosen(choice);
-        if (choice == ':') {
+        // BSD's getopt_long (mingw-w64's) reports a value given to a long
+        // option that takes none as a missing one; glibc's as an unknown one.
+        const bool valueGiven = longOption && word.find('=') != std::string::npos;
+        if (choice == ':' && !valueGiven) {
             if (longOption) return UsageError{"option '" + word + "' requires an argument"};
             return UsageError{"option requires an argument -- '" +
                               std::string(1, static_cast<char>(optopt)) + "'"};
         }
-        if (!chosen) {
+        if (!chosen || choice == ':') {
             // optopt is the option that was given a value it does not take, none for a long
             // option unknown, or the letter of a short one unknown.
             if (optopt >= FirstLongChoice)
@@ -286,12 +287,15 @@ std::variant<CommandLine, UsageError> parseCommandLine(std::span<char* const> ar
     return line;
 }
 
-std::string usageText() {
+std::string usageText(const HelpNotes& notes) {
     std::vector<HelpRow> options, keys;
     for (const CommandLineOption& option : Options)
         options.push_back(
             {(option.shortName != '\0' ? "" : "    ") + optionSpelling(option), option.help});
-    for (const KeyHelp& key : Keys) keys.push_back({std::string(key.keys), key.help});
+    for (const KeyHelp& key : Keys) {
+        const bool screenshot = key.keys == "F12" && !notes.screenshotHelp.empty();
+        keys.push_back({std::string(key.keys), screenshot ? notes.screenshotHelp : key.help});
+    }
     return "Usage: rays [OPTION]...\n"
            "Draw four wave rays bar by bar, then animate them, in a window or, with no\n"
            "graphical display, inside the terminal.\n"
@@ -302,7 +306,8 @@ std::string usageText() {
            helpColumns(keys) +
            "\n"
            "Exit status: 0 when the demo was ended, 1 after a run-time error,\n"
-           "2 for a wrong command line, 128 + N after signal N.\n";
+           "2 for a wrong command line, " +
+           std::string(notes.endedFromOutside) + ".\n";
 }
 
 // The arithmetic is named too: a report from a user then says which of the

@@ -1,0 +1,87 @@
+#pragma once
+
+#include <windows.h>
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "picture/picture_backend.h"
+#include "picture/picture_fit.h"
+#include "picture/picture_scaler.h"
+#include "picture/refresh_pacing.h"
+#include "picture/window_options.h"
+
+namespace rays {
+
+// The visible page in a Win32 window. The page is scaled on the CPU by the
+// project's own PictureScaler into a 32-bit DIB section of the window's
+// client size, then copied 1:1 onto the window (BitBlt): every page pixel an
+// even block of whole window pixels in a 4:3 picture, black around it, as in
+// the Linux window. (StretchDIBits would scale it again by rules of its own.)
+//
+// F11 and Alt+Enter switch between the window and the whole monitor (a
+// borderless window over it, so nothing changes resolution), with the pointer
+// hidden over the picture there; neither reaches the program as a key.
+//
+// The platform calls pump() from its waits and polls; a changed page is
+// presented as RefreshPacing says, and not at all while the window is
+// minimised. Between pumps the platform sleeps in MsgWaitForMultipleObjects,
+// which wakes for the window's messages.
+class WindowPicture final : public PictureBackend {
+public:
+    // Opens the window, or returns null with the reason in `why`.
+    static std::unique_ptr<WindowPicture> open(std::string& why, const WindowOptions& options = {});
+    ~WindowPicture() override;
+    WindowPicture(const WindowPicture&) = delete;
+    WindowPicture& operator=(const WindowPicture&) = delete;
+
+    void show(const Page& visible) override;
+    void pump(KeySink& keys) override;
+    std::optional<Clock::time_point> nextDue() const override;
+    // The window's title, in UTF-8; "rays" until set.
+    void setTitle(std::string_view title) override;
+
+private:
+    explicit WindowPicture(const WindowOptions& options) : options_(options) {}
+    static LRESULT CALLBACK windowProcedure(HWND window, UINT message, WPARAM wParam,
+                                            LPARAM lParam);
+    LRESULT handle(UINT message, WPARAM wParam, LPARAM lParam);
+    bool create(std::string& why);
+    void keyDown(WPARAM wParam, LPARAM lParam);
+    void toggleFullScreen();
+    // Draws the visible page into the canvas and copies it onto the window.
+    void present(HDC target);
+    void presentNow();
+    // A canvas of the client area's size, the scaler fitted to it.
+    bool fitCanvas();
+    void releaseCanvas();
+
+    WindowOptions options_;
+    HWND window_ = nullptr;
+    bool fullScreen_ = false;
+    WINDOWPLACEMENT windowed_{};  // where the window was before full screen
+    bool closed_ = false;
+    bool minimised_ = false;
+    int clientWidth_ = 0, clientHeight_ = 0;  // from WM_SIZE
+    HDC windowDc_ = nullptr;                  // the window's own (CS_OWNDC)
+    POINT pointer_{};                         // where the pointer was last seen
+    bool pointerSeen_ = false;
+
+    HDC canvasDc_ = nullptr;
+    HBITMAP canvas_ = nullptr;
+    HGDIOBJ canvasBefore_ = nullptr;
+    std::uint32_t* pixels_ = nullptr;
+    int canvasWidth_ = 0, canvasHeight_ = 0;
+    std::optional<PictureScaler> scaler_;
+
+    const Page* visible_ = nullptr;
+    RefreshPacing pacing_{SixtyHertz};
+    // Keys decoded by the window procedure, which may run outside pump()
+    // (a message sent by the system); handed on at the next pump.
+    std::vector<KeyString> typed_;
+};
+
+}  // namespace rays
