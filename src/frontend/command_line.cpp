@@ -190,10 +190,20 @@ std::span<const CommandLineOption> commandLineOptions() { return Options; }
 std::span<const KeyHelp> helpKeys() { return Keys; }
 
 std::string optionSpelling(const CommandLineOption& option) {
+    // Piece by piece: GCC 12 at -O3 misreads "--" + std::string(...) as an
+    // overlapping copy (-Wrestrict).
     std::string text;
-    if (option.shortName != '\0') text = std::string("-") + option.shortName + ", ";
-    text += "--" + std::string(option.longName);
-    if (!option.valueName.empty()) text += "=" + std::string(option.valueName);
+    if (option.shortName != '\0') {
+        text += '-';
+        text += option.shortName;
+        text += ", ";
+    }
+    text += "--";
+    text += option.longName;
+    if (!option.valueName.empty()) {
+        text += '=';
+        text += option.valueName;
+    }
     return text;
 }
 
