@@ -115,4 +115,4 @@ for log in build-fuzz/fuzz.log build-fuzz/replies.log; do
 done
 [[ $failed_fuzzers -eq 0 ]] || exit 1
 passed "$(grep -ohE "Done [0-9]+ runs in [0-9]+ s" build-fuzz/fuzz.log build-fuzz/replies.log |
-  sed "s/^Done //" | paste -sd ' ' | sed 's/ s /, /g'), no failing input"
+  sed "s/^Done //" | paste -sd ',' | sed 's/,/, /g'), no failing input"

@@ -29,7 +29,6 @@ public:
 
     void writeText(std::string_view text) override;
     void clearText() override;
-    Clock::time_point now() override { return Clock::now(); }
     bool interactive() override;
 
     // The signal that ended the program (SIGTERM, SIGHUP, ...); 0 when none did.
