@@ -24,8 +24,12 @@
 
 namespace {
 
+// Strings are added to piece by piece: GCC 12 at -O3 takes "!" + std::to_string(n) for an
+// overlapping copy (-Wrestrict) that cannot happen.
 void run(std::string& out, char sixel, int count) {
-    const std::string counted = "!" + std::to_string(count) + sixel;
+    std::string counted = "!";
+    counted += std::to_string(count);
+    counted += sixel;
     if (counted.size() < static_cast<std::size_t>(count))
         out += counted;
     else
@@ -58,13 +62,20 @@ std::string cheapest(const rays::ScaledPicture& picture, int padLeft, int padTop
     std::array<bool, 16> used{};
     if (padLeft || padTop) used[0] = true;
     for (const std::uint8_t c : picture.lines) used[c] = true;
-    std::string out = "\x1bP9;1q\"1;1;" + std::to_string(width) + ";" + std::to_string(height);
+    std::string out = "\x1bP9;1q\"1;1;";
+    out += std::to_string(width);
+    out += ';';
+    out += std::to_string(height);
     for (int c = 0; c < 16; ++c) {
         if (!used[static_cast<std::size_t>(c)]) continue;
         const rays::Rgb rgb = rays::paletteColour(c);
-        out += "#" + std::to_string(c) + ";2;" + std::to_string((rgb.r * 100 + 127) / 255) + ";" +
-               std::to_string((rgb.g * 100 + 127) / 255) + ";" +
-               std::to_string((rgb.b * 100 + 127) / 255);
+        out += '#';
+        out += std::to_string(c);
+        out += ";2";
+        for (const int component : {rgb.r, rgb.g, rgb.b}) {
+            out += ';';
+            out += std::to_string((component * 100 + 127) / 255);
+        }
     }
     for (int top = 0; top < height; top += 6) {
         const int rows = std::min(6, height - top);
@@ -82,12 +93,17 @@ std::string cheapest(const rays::ScaledPicture& picture, int padLeft, int padTop
         for (int background = -1; background < 16; ++background) {
             if (background >= 0 && !present[static_cast<std::size_t>(background)]) continue;
             std::string band;
-            if (background >= 0)
-                band = "#" + std::to_string(background) + pass(columns, rows, background, true);
+            if (background >= 0) {
+                band = '#';
+                band += std::to_string(background);
+                band += pass(columns, rows, background, true);
+            }
             for (int c = 0; c < 16; ++c) {
                 if (c == background || !present[static_cast<std::size_t>(c)]) continue;
                 if (!band.empty()) band += '$';
-                band += "#" + std::to_string(c) + pass(columns, rows, c, false);
+                band += '#';
+                band += std::to_string(c);
+                band += pass(columns, rows, c, false);
             }
             if (best.empty() || band.size() < best.size()) best = band;
         }

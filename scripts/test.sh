@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Sets up what is missing, builds, and runs every test: short fuzzing runs
 # of the terminal's key decoder and of the reader of its answers, the ARM64 cross build under qemu, the unit
-# tests under AddressSanitizer and UndefinedBehaviorSanitizer, Release builds
-# with GCC and clang, and then all the tests, unit and end-to-end, on the
-# normal build. Every build treats warnings as errors. Ends with a summary of
+# tests under AddressSanitizer and UndefinedBehaviorSanitizer, a Release build
+# with clang, and then all the tests, unit and end-to-end, on a Release build
+# with GCC. Every build treats warnings as errors. Ends with a summary of
 # what ran and how it went.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -80,19 +80,17 @@ ctest --test-dir build-asan --output-on-failure -j"$jobs" -L e2e \
   -R '^(e2e_titles|e2e_screenshot|terminal_keys_TerminalTitle|terminal_end_to_end|terminal_wayland_without_seat|terminal_pixels_choice|terminal_pixels_sixel2png|terminal_pixels_kitty)$'
 passed
 
-# Without the tests, which the other stages build and run: on two processors
-# they would double these builds' time.
-begin "Release builds with GCC and with clang: the core, the rooms below the back ends, the program and the tools"
-cmake -S . -B build-release-gcc -DCMAKE_BUILD_TYPE=Release -DRAYS_TESTS=OFF -DRAYS_BENCHMARKS=OFF \
-  -DRAYS_WERROR=ON >/dev/null
-cmake --build build-release-gcc -j"$jobs"
+# clang's Release build, without the tests, which the other stages build and
+# run: on two processors they would double its time. GCC's Release build is
+# the one every test runs on, below.
+begin "Release build with clang: the core, the rooms below the back ends, the program and the tools"
 CXX=clang++ cmake -S . -B build-release-clang -DCMAKE_BUILD_TYPE=Release -DRAYS_TESTS=OFF \
   -DRAYS_BENCHMARKS=OFF -DRAYS_WERROR=ON >/dev/null
 cmake --build build-release-clang -j"$jobs"
 passed
 
-begin "build and test: unit and end-to-end (window under Xvfb, terminal under tmux)"
-cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DRAYS_WERROR=ON -DRAYS_TESTS=ON \
+begin "Release build with GCC, and every test: unit and end-to-end (window under Xvfb, terminal under tmux)"
+cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DRAYS_WERROR=ON -DRAYS_TESTS=ON \
   -DRAYS_BENCHMARKS=ON >/dev/null
 cmake --build build -j"$jobs"
 # The end-to-end tests mostly wait for frames and for the program to end, so
