@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
-# Sets up what is missing, builds, and runs every test: short fuzzing runs
-# of the terminal's key decoder and of the reader of its answers, the ARM64 cross build under qemu, the unit
-# tests under AddressSanitizer and UndefinedBehaviorSanitizer, a Release build
-# with clang, and then all the tests, unit and end-to-end, on a Release build
-# with GCC. Every build treats warnings as errors. Ends with a summary of
+# Sets up what is missing, builds, and runs every test: short fuzzing runs of
+# the terminal's key decoder and of the reader of its answers, the ARM64 cross
+# build under qemu, the Windows cross build under Wine, the unit tests and the
+# program under AddressSanitizer and UndefinedBehaviorSanitizer, a Release
+# build with clang, and then all the tests, unit and end-to-end, on a Release
+# build with GCC. Every build treats warnings as errors. Ends with a summary of
 # what ran and how it went.
 set -euo pipefail
 cd "$(dirname "$0")/.."
