@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "file_contents.h"
 #include "file_size_limit.h"
 #include "png/png_pages.h"
 #include "png/png_reader.h"
@@ -24,16 +25,6 @@ Page randomPage(std::uint32_t seed) {
         pixel = static_cast<std::uint8_t>(seed >> 28);
     }
     return page;
-}
-
-Bytes contentsOf(std::FILE* file) {
-    std::rewind(file);
-    Bytes bytes;
-    std::uint8_t block[4096];
-    std::size_t got;
-    while ((got = std::fread(block, 1, sizeof block, file)) > 0)
-        bytes.insert(bytes.end(), block, block + got);
-    return bytes;
 }
 
 TEST(PngFiles, AFullDeviceIsReportedWithTheSystemsReason) {

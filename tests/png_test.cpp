@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "file_contents.h"
 #include "png/png_format.h"
 #include "png/png_pages.h"
 #include "png/png_reader.h"
@@ -141,16 +142,7 @@ struct TempFile {
     ~TempFile() {
         if (file) std::fclose(file);
     }
-    Bytes contents() const {
-        std::fflush(file);
-        std::rewind(file);
-        Bytes bytes;
-        std::uint8_t block[4096];
-        std::size_t got;
-        while ((got = std::fread(block, 1, sizeof block, file)) > 0)
-            bytes.insert(bytes.end(), block, block + got);
-        return bytes;
-    }
+    Bytes contents() const { return contentsOf(file); }
 };
 
 std::string libpngPagePath(int number) {

@@ -16,6 +16,21 @@ FrameDelay FrameDelay::fromMilliseconds(std::chrono::milliseconds delay) {
     return {static_cast<std::uint16_t>(seconds < Most ? seconds : Most), 1};
 }
 
+namespace {
+// What a filter predicts a byte from the bytes to its left, above it and above to its left.
+int prediction(PngFilter filter, int left, int up, int upLeft) {
+    switch (filter) {
+        case PngFilter::None: return 0;
+        case PngFilter::Sub: return left;
+        case PngFilter::Up: return up;
+        // The sum takes nine bits: halved before it is cut to a byte.
+        case PngFilter::Average: return (left + up) / 2;
+        case PngFilter::Paeth: return paethPredictor(left, up, upLeft);
+    }
+    return 0;
+}
+}  // namespace
+
 void filterRow(PngFilter filter, std::span<const std::uint8_t> row,
                std::span<const std::uint8_t> above, int bytesPerPixel,
                std::span<std::uint8_t> out) {
@@ -25,16 +40,7 @@ void filterRow(PngFilter filter, std::span<const std::uint8_t> row,
         const int left = i >= bpp ? row[i - bpp] : 0;
         const int up = above[i];
         const int upLeft = i >= bpp ? above[i - bpp] : 0;
-        int prediction = 0;
-        switch (filter) {
-            case PngFilter::None: break;
-            case PngFilter::Sub: prediction = left; break;
-            case PngFilter::Up: prediction = up; break;
-            // The sum takes nine bits: halved before it is cut to a byte.
-            case PngFilter::Average: prediction = (left + up) / 2; break;
-            case PngFilter::Paeth: prediction = paethPredictor(left, up, upLeft); break;
-        }
-        out[i] = static_cast<std::uint8_t>(row[i] - prediction);
+        out[i] = static_cast<std::uint8_t>(row[i] - prediction(filter, left, up, upLeft));
     }
 }
 
@@ -48,15 +54,7 @@ void unfilterRow(PngFilter filter, std::span<std::uint8_t> row, std::span<const 
         const int left = i >= bpp ? row[i - bpp] : 0;
         const int up = above[i];
         const int upLeft = i >= bpp ? above[i - bpp] : 0;
-        int prediction = 0;
-        switch (filter) {
-            case PngFilter::None: break;
-            case PngFilter::Sub: prediction = left; break;
-            case PngFilter::Up: prediction = up; break;
-            case PngFilter::Average: prediction = (left + up) / 2; break;
-            case PngFilter::Paeth: prediction = paethPredictor(left, up, upLeft); break;
-        }
-        row[i] = static_cast<std::uint8_t>(row[i] + prediction);
+        row[i] = static_cast<std::uint8_t>(row[i] + prediction(filter, left, up, upLeft));
     }
 }
 
