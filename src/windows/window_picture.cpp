@@ -1,6 +1,7 @@
 #include "windows/window_picture.h"
 
 #include <cstring>
+#include <utility>
 
 #include "seam/program_end.h"
 #include "windows/wide_text.h"
@@ -275,13 +276,15 @@ std::optional<WindowPicture::Clock::time_point> WindowPicture::nextDue() const {
 
 void WindowPicture::pump(KeySink& keys) {
     MSG message;
-    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
-        if (message.message == WM_QUIT) {
-            closed_ = true;
-            continue;
+    if (!std::exchange(queueSeenEmpty_, false)) {
+        while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+            if (message.message == WM_QUIT) {
+                closed_ = true;
+                continue;
+            }
+            TranslateMessage(&message);
+            DispatchMessageW(&message);
         }
-        TranslateMessage(&message);
-        DispatchMessageW(&message);
     }
     const std::vector<KeyString> typed = std::move(typed_);
     typed_.clear();

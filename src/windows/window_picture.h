@@ -44,6 +44,11 @@ public:
     // The window's title, in UTF-8; "rays" until set.
     void setTitle(std::string_view title) override;
 
+    // A wait on the thread's queue has just found it empty: the next pump
+    // need not ask for messages (under Wine each ask is a trip to its
+    // server), for whatever comes after that wait wakes the next one at once.
+    void queueSeenEmpty() { queueSeenEmpty_ = true; }
+
 private:
     explicit WindowPicture(const WindowOptions& options) : options_(options) {}
     static LRESULT CALLBACK windowProcedure(HWND window, UINT message, WPARAM wParam,
@@ -76,6 +81,7 @@ private:
     std::uint32_t* pixels_ = nullptr;
     int canvasWidth_ = 0, canvasHeight_ = 0;
     std::optional<PictureScaler> scaler_;
+    bool queueSeenEmpty_ = false;
 
     const Page* visible_ = nullptr;
     RefreshPacing pacing_{SixtyHertz};
