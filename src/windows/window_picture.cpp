@@ -1,5 +1,6 @@
 #include "windows/window_picture.h"
 
+#include <algorithm>
 #include <cstring>
 #include <utility>
 
@@ -110,7 +111,7 @@ bool WindowPicture::create(std::string& why) {
 }
 
 WindowPicture::~WindowPicture() {
-    releaseCanvas();
+    releaseCanvases();
     if (window_ && windowDc_) ReleaseDC(window_, windowDc_);
     if (window_) {
         // Whatever messages come while it goes are no longer this object's.
@@ -300,40 +301,47 @@ void WindowPicture::presentNow() {
 }
 
 void WindowPicture::present(HDC target) {
-    if (!fitCanvas()) return;
-    // GDI may still be reading the canvas for an earlier copy.
-    GdiFlush();
-    if (visible_) scaler_->draw(*visible_, pixels_, canvasWidth_ * 4);
-    BitBlt(target, 0, 0, canvasWidth_, canvasHeight_, canvasDc_, 0, 0, SRCCOPY);
+    if (!fitCanvases()) return;
+    // Before any page, the first canvas is all black.
+    std::size_t slot = 0;
+    if (visible_) {
+        CanvasSlots::Choice choice = slots_->slotFor(*visible_);
+        if (choice.slot >= canvases_.size() && !addCanvas()) {
+            // No room for another: the canvases made so far are all there are.
+            slots_.emplace(canvases_.size());
+            choice = slots_->slotFor(*visible_);
+        }
+        slot = choice.slot;
+        if (!choice.holdsPage) {
+            // GDI may still be reading the canvas for an earlier copy.
+            GdiFlush();
+            scaler_->draw(*visible_, canvases_[slot].pixels, canvasWidth_ * 4);
+        }
+    }
+    BitBlt(target, 0, 0, canvasWidth_, canvasHeight_, canvases_[slot].dc, 0, 0, SRCCOPY);
     if (visible_) presented(*visible_);
 }
 
-bool WindowPicture::fitCanvas() {
+bool WindowPicture::fitCanvases() {
     const int width = clientWidth_, height = clientHeight_;
     if (width <= 0 || height <= 0) return false;
-    if (canvas_ && width == canvasWidth_ && height == canvasHeight_) return true;
-    releaseCanvas();
-    BITMAPINFO format{};
-    format.bmiHeader.biSize = sizeof format.bmiHeader;
-    format.bmiHeader.biWidth = width;
-    format.bmiHeader.biHeight = -height;  // rows from the top, as the scaler writes them
-    format.bmiHeader.biPlanes = 1;
-    format.bmiHeader.biBitCount = 32;
-    format.bmiHeader.biCompression = BI_RGB;
-    canvasDc_ = CreateCompatibleDC(nullptr);
-    void* bits = nullptr;
-    canvas_ = canvasDc_ ? CreateDIBSection(canvasDc_, &format, DIB_RGB_COLORS, &bits, nullptr, 0)
-                        : nullptr;
-    if (!canvas_) {
-        releaseCanvas();
-        return false;
-    }
-    canvasBefore_ = SelectObject(canvasDc_, canvas_);
-    pixels_ = static_cast<std::uint32_t*>(bits);
+    if (!canvases_.empty() && width == canvasWidth_ && height == canvasHeight_) return true;
+    releaseCanvases();
     canvasWidth_ = width;
     canvasHeight_ = height;
-    // The border stays black; the scaler draws only the picture.
-    std::memset(pixels_, 0, static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4);
+    if (!addCanvas()) {
+        releaseCanvases();
+        return false;
+    }
+    // As many canvases as the memory set aside for them holds, up to a few
+    // more than the animation's round of six pages. Fewer than the round
+    // would each be drawn anew before it came round again: then only one.
+    constexpr std::size_t Memory = std::size_t{96} << 20, Round = 6;
+    const std::size_t bytes =
+        static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4;
+    std::size_t count = std::min(CanvasSlots::MostSlots, Memory / bytes);
+    if (count < Round) count = 1;
+    slots_.emplace(count);
     // A 32-bit DIB pixel is 0x00RRGGBB.
     std::array<std::uint32_t, 16> palette{};
     for (int colour = 0; colour < 16; ++colour) {
@@ -348,14 +356,42 @@ bool WindowPicture::fitCanvas() {
     return true;
 }
 
-void WindowPicture::releaseCanvas() {
-    if (canvasDc_ && canvasBefore_) SelectObject(canvasDc_, canvasBefore_);
-    if (canvas_) DeleteObject(canvas_);
-    if (canvasDc_) DeleteDC(canvasDc_);
-    canvasDc_ = nullptr;
-    canvas_ = nullptr;
-    canvasBefore_ = nullptr;
-    pixels_ = nullptr;
+bool WindowPicture::addCanvas() {
+    BITMAPINFO format{};
+    format.bmiHeader.biSize = sizeof format.bmiHeader;
+    format.bmiHeader.biWidth = canvasWidth_;
+    format.bmiHeader.biHeight = -canvasHeight_;  // rows from the top, as the scaler writes them
+    format.bmiHeader.biPlanes = 1;
+    format.bmiHeader.biBitCount = 32;
+    format.bmiHeader.biCompression = BI_RGB;
+    Canvas canvas;
+    canvas.dc = CreateCompatibleDC(nullptr);
+    void* bits = nullptr;
+    canvas.bitmap = canvas.dc
+                        ? CreateDIBSection(canvas.dc, &format, DIB_RGB_COLORS, &bits, nullptr, 0)
+                        : nullptr;
+    if (!canvas.bitmap) {
+        if (canvas.dc) DeleteDC(canvas.dc);
+        return false;
+    }
+    canvas.before = SelectObject(canvas.dc, canvas.bitmap);
+    canvas.pixels = static_cast<std::uint32_t*>(bits);
+    // The border stays black; the scaler draws only the picture.
+    std::memset(
+        canvas.pixels, 0,
+        static_cast<std::size_t>(canvasWidth_) * static_cast<std::size_t>(canvasHeight_) * 4);
+    canvases_.push_back(canvas);
+    return true;
+}
+
+void WindowPicture::releaseCanvases() {
+    for (const Canvas& canvas : canvases_) {
+        if (canvas.before) SelectObject(canvas.dc, canvas.before);
+        DeleteObject(canvas.bitmap);
+        DeleteDC(canvas.dc);
+    }
+    canvases_.clear();
+    slots_.reset();
     canvasWidth_ = canvasHeight_ = 0;
     scaler_.reset();
 }

@@ -13,6 +13,7 @@
 #include "picture/picture_scaler.h"
 #include "picture/refresh_pacing.h"
 #include "picture/window_options.h"
+#include "windows/canvas_slots.h"
 
 namespace rays {
 
@@ -21,6 +22,8 @@ namespace rays {
 // client size, then copied 1:1 onto the window (BitBlt): every page pixel an
 // even block of whole window pixels in a 4:3 picture, black around it, as in
 // the Linux window. (StretchDIBits would scale it again by rules of its own.)
+// A few such canvases keep the pages shown last (CanvasSlots): a page shown
+// again, as the animation's are every few frames, is only copied.
 //
 // F11 and Alt+Enter switch between the window and the whole monitor (a
 // borderless window over it, so nothing changes resolution), with the pointer
@@ -57,12 +60,14 @@ private:
     bool create(std::string& why);
     void keyDown(WPARAM wParam, LPARAM lParam);
     void toggleFullScreen();
-    // Draws the visible page into the canvas and copies it onto the window.
+    // Copies the visible page's canvas onto the window, drawing it there
+    // first unless it holds the page already.
     void present(HDC target);
     void presentNow();
-    // A canvas of the client area's size, the scaler fitted to it.
-    bool fitCanvas();
-    void releaseCanvas();
+    // Canvases of the client area's size, the scaler fitted to them.
+    bool fitCanvases();
+    bool addCanvas();
+    void releaseCanvases();
 
     WindowOptions options_;
     HWND window_ = nullptr;
@@ -75,10 +80,14 @@ private:
     POINT pointer_{};                         // where the pointer was last seen
     bool pointerSeen_ = false;
 
-    HDC canvasDc_ = nullptr;
-    HBITMAP canvas_ = nullptr;
-    HGDIOBJ canvasBefore_ = nullptr;
-    std::uint32_t* pixels_ = nullptr;
+    struct Canvas {
+        HDC dc = nullptr;
+        HBITMAP bitmap = nullptr;
+        HGDIOBJ before = nullptr;
+        std::uint32_t* pixels = nullptr;
+    };
+    std::vector<Canvas> canvases_;  // made as the slots are first taken
+    std::optional<CanvasSlots> slots_;
     int canvasWidth_ = 0, canvasHeight_ = 0;
     std::optional<PictureScaler> scaler_;
     bool queueSeenEmpty_ = false;
