@@ -16,6 +16,9 @@ constexpr wchar_t WindowClass[] = L"rays";
 // rays, made from the core's own pages at build time.
 constexpr int IconResource = 1;
 constexpr int SmallestClientWidth = 320, SmallestClientHeight = 240;
+// Changed rows fewer than this apart are copied in one: a copy of its own
+// costs about what a few rows more do.
+constexpr int JoinedGap = 4;
 
 constexpr DWORD WindowedStyle = WS_OVERLAPPEDWINDOW;
 
@@ -143,7 +146,7 @@ LRESULT WindowPicture::handle(UINT message, WPARAM wParam, LPARAM lParam) {
             // Also while the system holds the program in a move or a resize.
             PAINTSTRUCT paint;
             const HDC target = BeginPaint(window_, &paint);
-            present(target);
+            present(target, Copy::Whole);
             EndPaint(window_, &paint);
             return 0;
         }
@@ -154,12 +157,12 @@ LRESULT WindowPicture::handle(UINT message, WPARAM wParam, LPARAM lParam) {
             if (!minimised_) {
                 clientWidth_ = LOWORD(lParam);
                 clientHeight_ = HIWORD(lParam);
-                pacing_.redrawNow();
+                redrawWhole();
             }
             return 0;
         case WM_DISPLAYCHANGE:
             if (const auto interval = refreshInterval()) pacing_.setInterval(*interval);
-            pacing_.redrawNow();
+            redrawWhole();
             return 0;
         case WM_DPICHANGED: {
             const auto* suggested = reinterpret_cast<const RECT*>(lParam);
@@ -258,6 +261,11 @@ void WindowPicture::toggleFullScreen() {
     POINT pointer;
     if (GetCursorPos(&pointer) && WindowFromPoint(pointer) == window_)
         SetCursor(fullScreen_ ? nullptr : LoadCursorW(nullptr, IDC_ARROW));
+    redrawWhole();
+}
+
+void WindowPicture::redrawWhole() {
+    onView_.reset();
     pacing_.redrawNow();
 }
 
@@ -297,18 +305,20 @@ void WindowPicture::pump(KeySink& keys) {
 
 void WindowPicture::presentNow() {
     if (!windowDc_) windowDc_ = GetDC(window_);
-    if (windowDc_) present(windowDc_);
+    if (windowDc_) present(windowDc_, Copy::Changes);
 }
 
-void WindowPicture::present(HDC target) {
+void WindowPicture::present(HDC target, Copy copy) {
     if (!fitCanvases()) return;
     // Before any page, the first canvas is all black.
     std::size_t slot = 0;
+    bool drawn = false;
     if (visible_) {
         CanvasSlots::Choice choice = slots_->slotFor(*visible_);
         if (choice.slot >= canvases_.size() && !addCanvas()) {
             // No room for another: the canvases made so far are all there are.
             slots_.emplace(canvases_.size());
+            onView_.reset();
             choice = slots_->slotFor(*visible_);
         }
         slot = choice.slot;
@@ -316,9 +326,28 @@ void WindowPicture::present(HDC target) {
             // GDI may still be reading the canvas for an earlier copy.
             GdiFlush();
             scaler_->draw(*visible_, canvases_[slot].pixels, canvasWidth_ * 4);
+            drawn = true;
         }
     }
-    BitBlt(target, 0, 0, canvasWidth_, canvasHeight_, canvases_[slot].dc, 0, 0, SRCCOPY);
+    const HDC canvas = canvases_[slot].dc;
+    // The page on view is still in its slot, unless its canvas was the one
+    // drawn just now (a single slot).
+    if (copy == Copy::Changes && visible_ && onView_ && !(drawn && *onView_ == slot)) {
+        changedRows(slots_->page(*onView_), slots_->page(slot), pictureRect_, JoinedGap, spans_);
+        for (const RowSpan& span : spans_)
+            BitBlt(target, pictureRect_.x, span.top, pictureRect_.width, span.bottom - span.top,
+                   canvas, pictureRect_.x, span.top, SRCCOPY);
+    } else {
+        BitBlt(target, 0, 0, canvasWidth_, canvasHeight_, canvas, 0, 0, SRCCOPY);
+    }
+    if (!visible_)
+        onView_.reset();
+    else if (copy == Copy::Changes)
+        onView_ = slot;
+    else if (onView_ != slot)
+        // A paint copies into its update region alone: the rest still shows
+        // the page on view before.
+        onView_.reset();
     if (visible_) presented(*visible_);
 }
 
@@ -350,9 +379,10 @@ bool WindowPicture::fitCanvases() {
             (std::uint32_t{c.r} << 16) | (std::uint32_t{c.g} << 8) | std::uint32_t{c.b};
     }
     scaler_.emplace(palette);
-    scaler_->fit(options_.scaling == Scaling::WholeMultiples
-                     ? fitPictureInWholeMultiples(width, height)
-                     : fitPicture(width, height));
+    pictureRect_ = options_.scaling == Scaling::WholeMultiples
+                       ? fitPictureInWholeMultiples(width, height)
+                       : fitPicture(width, height);
+    scaler_->fit(pictureRect_);
     return true;
 }
 
@@ -392,6 +422,7 @@ void WindowPicture::releaseCanvases() {
     }
     canvases_.clear();
     slots_.reset();
+    onView_.reset();
     canvasWidth_ = canvasHeight_ = 0;
     scaler_.reset();
 }

@@ -14,6 +14,7 @@
 #include "picture/refresh_pacing.h"
 #include "picture/window_options.h"
 #include "windows/canvas_slots.h"
+#include "windows/changed_rows.h"
 
 namespace rays {
 
@@ -23,7 +24,8 @@ namespace rays {
 // even block of whole window pixels in a 4:3 picture, black around it, as in
 // the Linux window. (StretchDIBits would scale it again by rules of its own.)
 // A few such canvases keep the pages shown last (CanvasSlots): a page shown
-// again, as the animation's are every few frames, is only copied.
+// again, as the animation's are every few frames, is only copied; and only
+// the rows that differ from the page on view are copied (changedRows).
 //
 // F11 and Alt+Enter switch between the window and the whole monitor (a
 // borderless window over it, so nothing changes resolution), with the pointer
@@ -61,9 +63,13 @@ private:
     void keyDown(WPARAM wParam, LPARAM lParam);
     void toggleFullScreen();
     // Copies the visible page's canvas onto the window, drawing it there
-    // first unless it holds the page already.
-    void present(HDC target);
+    // first unless it holds the page already: the whole of it, or only the
+    // rows that differ from the page the window shows.
+    enum class Copy { Whole, Changes };
+    void present(HDC target, Copy copy);
     void presentNow();
+    // The next present copies the whole picture (an expose, a resize).
+    void redrawWhole();
     // Canvases of the client area's size, the scaler fitted to them.
     bool fitCanvases();
     bool addCanvas();
@@ -89,6 +95,10 @@ private:
     std::vector<Canvas> canvases_;  // made as the slots are first taken
     std::optional<CanvasSlots> slots_;
     int canvasWidth_ = 0, canvasHeight_ = 0;
+    PictureRect pictureRect_{0, 0, 0, 0};
+    // The slot whose picture the whole window shows, when that is known.
+    std::optional<std::size_t> onView_;
+    std::vector<RowSpan> spans_;
     std::optional<PictureScaler> scaler_;
     bool queueSeenEmpty_ = false;
 
