@@ -2,14 +2,19 @@
 // yardstick for what the program's presenting costs (scripts/measure-pacing.py
 // runs the two side by side).
 //
-//   baseline-presenter window|terminal PERIOD_US
+//   baseline-presenter window|terminal|braille|sixel|kitty PERIOD_US
 //
 // The pages come from the core, drawn once on the scripted platform. Then,
 // every PERIOD_US on absolute deadlines, the next page goes to the screen:
 // - window: an SDL2 window of the program's opening size, its X11 surface
 //   filled by a nearest-neighbour lookup, one present per period, none while
 //   the window is hidden;
-// - terminal: the braille picture on standard output, one write per period.
+// - terminal: the braille picture on standard output, rendered and encoded
+//   afresh each period, one write per period;
+// - braille, sixel, kitty: the bytes of each page's frame made before the
+//   first period by the program's own frame sources (for kitty, the six
+//   frames sent once first), then only written, one frame per period: a
+//   writer of pre-made bytes, the least a refresh can cost.
 // It runs until a signal ends it.
 
 #include <SDL.h>
@@ -22,13 +27,16 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <string>
 #include <string_view>
 #include <vector>
 
 #include "app/start_up.h"
 #include "picture/picture_fit.h"
 #include "scripted/scripted_platform.h"
+#include "terminal/braille_frames.h"
 #include "terminal/braille_picture.h"
+#include "terminal/pixel_frames.h"
 #include "terminal/terminal_frame_writer.h"
 
 namespace {
@@ -128,18 +136,79 @@ int runTerminal(const std::vector<Page>& pages, long periodNs) {
     }
 }
 
+bool writeWhole(std::string_view bytes) {
+    for (std::string_view left = bytes; !left.empty();) {
+        const ssize_t written = ::write(STDOUT_FILENO, left.data(), left.size());
+        if (written <= 0) return false;
+        left.remove_prefix(static_cast<std::size_t>(written));
+    }
+    return true;
+}
+
+// The frames of one round of the animation, made by `source` before any is
+// written; `first` is what goes out once before them.
+int runPremade(const std::vector<Page>& pages, long periodNs, std::string_view how) {
+    winsize ws{};
+    if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) != 0 || ws.ws_col == 0) ws = {24, 80, 0, 0};
+    const rays::TerminalSize size{ws.ws_col, ws.ws_row};
+    std::string first;
+    std::vector<std::string> frames;
+    if (how == "braille") {
+        rays::BrailleFrames source;
+        source.setTerminalSize(size);
+        for (std::size_t round = 0; round < 2; ++round)
+            for (const Page& page : pages) {
+                source.show(page);
+                const std::string frame(source.nextFrame());
+                if (round == 0) first += frame;
+                if (round == 1) frames.push_back(frame);
+            }
+    } else {
+        const auto place =
+            rays::placePixelPicture(size, {ws.ws_xpixel, ws.ws_ypixel}, std::nullopt);
+        if (!place) {
+            std::fprintf(stderr, "baseline-presenter: the terminal tells no pixels\n");
+            return 1;
+        }
+        rays::SixelFrames sixel;
+        rays::KittyFrames kitty;
+        rays::PixelFrames& source = how == "sixel" ? static_cast<rays::PixelFrames&>(sixel) : kitty;
+        source.place(*place);
+        for (std::size_t round = 0; round < 2; ++round)
+            for (const Page& page : pages) {
+                source.show(page);
+                const std::string frame(source.nextFrame());
+                if (round == 0) first += frame;
+                if (round == 1) frames.push_back(frame);
+            }
+    }
+    if (!writeWhole(first)) return 0;
+    timespec deadline;
+    clock_gettime(CLOCK_MONOTONIC, &deadline);
+    for (std::size_t frame = 0;; ++frame) {
+        if (!writeWhole(frames[frame % frames.size()])) return 0;
+        advance(deadline, periodNs);
+        sleepUntil(deadline);
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     const long periodUs = argc == 3 ? std::strtol(argv[2], nullptr, 10) : 0;
     if (periodUs <= 0) {
-        std::fprintf(stderr, "usage: baseline-presenter window|terminal PERIOD_US\n");
+        std::fprintf(stderr,
+                     "usage: baseline-presenter window|terminal|braille|sixel|kitty PERIOD_US\n");
         return 2;
     }
     const std::vector<Page> pages = animationPages();
     const std::string_view where = argv[1];
     if (where == "window") return runWindow(pages, periodUs * 1000);
     if (where == "terminal") return runTerminal(pages, periodUs * 1000);
-    std::fprintf(stderr, "baseline-presenter: where? window or terminal, not %s\n", argv[1]);
+    if (where == "braille" || where == "sixel" || where == "kitty")
+        return runPremade(pages, periodUs * 1000, where);
+    std::fprintf(stderr,
+                 "baseline-presenter: where? window, terminal, braille, sixel or kitty, not %s\n",
+                 argv[1]);
     return 2;
 }

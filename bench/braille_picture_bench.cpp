@@ -11,13 +11,13 @@
 #include <string>
 #include <vector>
 
+#include "animation_pages.h"
 #include "app/demo_state.h"
 #include "app/start_up.h"
 #include "terminal/braille_picture.h"
 #if __has_include("terminal/terminal_frame_writer.h")
 #include "terminal/terminal_frame_writer.h"
 #endif
-#include "scripted/scripted_platform.h"
 
 // Every heap allocation in this binary is counted, so a benchmark can report
 // how many one refresh makes.
@@ -39,21 +39,6 @@ void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 
 namespace rays {
 namespace {
-
-// Pages 1 to 6 as the program leaves them when the drawing is over: the
-// animation shows them in turn, so that is what a refresh has to follow.
-const std::vector<Page>& pages() {
-    static const std::vector<Page> all = [] {
-        ScriptedPlatform platform;
-        auto demo = std::make_unique<Demo>(platform);
-        startUp(*demo);
-        drawFigureSet(*demo);
-        std::vector<Page> drawn;
-        for (int number = 1; number <= 6; ++number) drawn.push_back(demo->display.page(number));
-        return drawn;
-    }();
-    return all;
-}
 
 TerminalSize sizeOf(const benchmark::State& state) {
     return {static_cast<int>(state.range(0)), static_cast<int>(state.range(1))};
@@ -130,7 +115,7 @@ private:
 
 void setPointCounter(benchmark::State& state) {
     long points = 0;
-    for (const std::uint8_t pixel : pages()[0]) points += pixel != 0;
+    for (const std::uint8_t pixel : animationPages()[0]) points += pixel != 0;
     state.counters["points"] = static_cast<double>(points);
 }
 
@@ -140,9 +125,9 @@ void BM_Render(benchmark::State& state) {
     CellGrid grid;
     std::size_t page = 0;
     for (auto _ : state) {
-        renderBraillePicture(pages()[page], size, grid);
+        renderBraillePicture(animationPages()[page], size, grid);
         benchmark::DoNotOptimize(grid.cells.data());
-        page = (page + 1) % pages().size();
+        page = (page + 1) % animationPages().size();
     }
     setPointCounter(state);
 }
@@ -154,8 +139,8 @@ void BM_AnimationRefresh(benchmark::State& state) {
     const TerminalSize size = sizeOf(state);
     BrailleFrameWriter writer;
     CellGrid grids[2];
-    renderBraillePicture(pages()[0], size, grids[0]);
-    renderBraillePicture(pages()[1], size, grids[1]);  // both grids have their storage
+    renderBraillePicture(animationPages()[0], size, grids[0]);
+    renderBraillePicture(animationPages()[1], size, grids[1]);  // both grids have their storage
     writer.nextFrame(grids[0]);
     std::size_t page = 1;
     int current = 1;
@@ -164,7 +149,7 @@ void BM_AnimationRefresh(benchmark::State& state) {
     long allocated = 0;
     for (auto _ : state) {
         const long before = allocations.load(std::memory_order_relaxed);
-        renderBraillePicture(pages()[page], size, grids[current]);
+        renderBraillePicture(animationPages()[page], size, grids[current]);
         const auto frame = writer.nextFrame(grids[current]);
         allocated += allocations.load(std::memory_order_relaxed) - before;
         benchmark::DoNotOptimize(frame.data());
@@ -173,7 +158,7 @@ void BM_AnimationRefresh(benchmark::State& state) {
         bound += static_cast<double>(EncodingBound::bytes(&grids[1 - current], grids[current]));
         state.ResumeTiming();
         current = 1 - current;
-        page = (page + 1) % pages().size();
+        page = (page + 1) % animationPages().size();
     }
     state.counters["bytesPerRefresh"] =
         benchmark::Counter(bytes, benchmark::Counter::kAvgIterations);
@@ -192,7 +177,7 @@ void BM_FullRedraw(benchmark::State& state) {
     CellGrid grid;
     double bytes = 0;
     for (auto _ : state) {
-        renderBraillePicture(pages()[0], size, grid);
+        renderBraillePicture(animationPages()[0], size, grid);
         writer.forceFullRedraw();
         const auto frame = writer.nextFrame(grid);
         bytes += static_cast<double>(frame.size());
@@ -209,10 +194,10 @@ void BM_UnchangedFrame(benchmark::State& state) {
     const TerminalSize size = sizeOf(state);
     BrailleFrameWriter writer;
     CellGrid grid;
-    renderBraillePicture(pages()[0], size, grid);
+    renderBraillePicture(animationPages()[0], size, grid);
     writer.nextFrame(grid);
     for (auto _ : state) {
-        renderBraillePicture(pages()[0], size, grid);
+        renderBraillePicture(animationPages()[0], size, grid);
         const auto frame = writer.nextFrame(grid);
         benchmark::DoNotOptimize(frame.data());
     }

@@ -7,25 +7,12 @@
 #include <memory>
 #include <vector>
 
+#include "animation_pages.h"
 #include "app/start_up.h"
 #include "png/png_writer.h"
-#include "scripted/scripted_platform.h"
 
 namespace rays {
 namespace {
-
-const std::vector<Page>& animationPages() {
-    static const std::vector<Page> pages = [] {
-        ScriptedPlatform platform;
-        auto demo = std::make_unique<Demo>(platform);
-        startUp(*demo);
-        drawFigureSet(*demo);
-        std::vector<Page> drawn;
-        for (int number = 1; number <= 6; ++number) drawn.push_back(demo->display.page(number));
-        return drawn;
-    }();
-    return pages;
-}
 
 void BM_encodePagePng(benchmark::State& state) {
     const auto compression = static_cast<PngCompression>(state.range(0));

@@ -11,28 +11,15 @@
 #include <string>
 #include <vector>
 
+#include "animation_pages.h"
 #include "app/start_up.h"
 #include "record/video_sink.h"
-#include "scripted/scripted_platform.h"
 
 namespace rays {
 namespace {
 
 using Milliseconds = FrameSink::Milliseconds;
 constexpr Milliseconds StartFrame{23};
-
-const std::vector<Page>& animationPages() {
-    static const std::vector<Page> pages = [] {
-        ScriptedPlatform platform;
-        auto demo = std::make_unique<Demo>(platform);
-        startUp(*demo);
-        drawFigureSet(*demo);
-        std::vector<Page> drawn;
-        for (int number = 1; number <= 6; ++number) drawn.push_back(demo->display.page(number));
-        return drawn;
-    }();
-    return pages;
-}
 
 enum class Pages { Animation, NeverSeen };
 

@@ -19,14 +19,47 @@ set(RAYS_MAINTAINER "The rays developers <rays@users.noreply.github.com>"
 
 if(RAYS_PLATFORM)
   install(TARGETS rays RUNTIME DESTINATION ${RAYS_INSTALL_GAMESDIR})
+  set(binaries ${RAYS_INSTALL_GAMESDIR}/rays)
+  # The video module (src/CMakeLists.txt), which only the program loads, in a folder of its
+  # own below its architecture's libraries: /usr/lib/<multiarch>/rays in the package. (Below
+  # /usr/lib itself CPack would have the package run ldconfig, which lintian rightly finds
+  # needless for a library no one else links.) The program finds it from where it is itself
+  # (/proc/self/exe), so the folder is told to it relative to its own, which holds wherever
+  # the tree is installed or staged; a layout that names either folder in full gets the full
+  # path.
+  if(TARGET rays-video)
+    set(libdir ${CMAKE_INSTALL_LIBDIR})
+    # GNUInstallDirs knows the multiarch folder only for the prefix /usr.
+    if(libdir STREQUAL "lib" AND CMAKE_LIBRARY_ARCHITECTURE)
+      set(libdir lib/${CMAKE_LIBRARY_ARCHITECTURE})
+    endif()
+    set(RAYS_INSTALL_VIDEO_MODULEDIR ${libdir}/rays CACHE STRING
+      "Where the video module goes, below the prefix")
+    set(RAYS_VIDEO_MODULE_DESTINATION ${RAYS_INSTALL_VIDEO_MODULEDIR})
+    # Debian's shared objects are not executable.
+    install(TARGETS rays-video LIBRARY DESTINATION ${RAYS_VIDEO_MODULE_DESTINATION}
+      PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
+    list(APPEND binaries ${RAYS_VIDEO_MODULE_DESTINATION}/${RAYS_VIDEO_MODULE_FILE})
+    if(IS_ABSOLUTE "${RAYS_VIDEO_MODULE_DESTINATION}")
+      set(module_dir ${RAYS_VIDEO_MODULE_DESTINATION})
+    elseif(IS_ABSOLUTE "${RAYS_INSTALL_GAMESDIR}")
+      set(module_dir ${CMAKE_INSTALL_PREFIX}/${RAYS_VIDEO_MODULE_DESTINATION})
+    else()
+      file(RELATIVE_PATH module_dir /prefix/${RAYS_INSTALL_GAMESDIR}
+        /prefix/${RAYS_VIDEO_MODULE_DESTINATION})
+    endif()
+    target_compile_definitions(rays_record PRIVATE RAYS_VIDEO_MODULE_DIR="${module_dir}")
+  endif()
   # Stripped (`cmake --install --strip`, and always in the package) as Debian strips: the
   # compiler's .comment and .note go too, which plain `strip` keeps.
-  install(CODE "
-    if(CMAKE_INSTALL_DO_STRIP)
-      execute_process(COMMAND \"${CMAKE_STRIP}\" --remove-section=.comment --remove-section=.note
-        --strip-unneeded \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${RAYS_INSTALL_GAMESDIR}/rays\"
-        COMMAND_ERROR_IS_FATAL ANY)
-    endif()")
+  foreach(binary IN LISTS binaries)
+    install(CODE "
+      if(CMAKE_INSTALL_DO_STRIP)
+        execute_process(COMMAND \"${CMAKE_STRIP}\" --remove-section=.comment --remove-section=.note
+          --strip-unneeded \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${binary}\"
+          COMMAND_ERROR_IS_FATAL ANY)
+      endif()")
+  endforeach()
 
   # Manual page and changelog compressed as Debian wants them: gzip -9, and no name or time
   # stamp in the header, so that the same source always makes the same bytes.
@@ -92,8 +125,9 @@ set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION games)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
-# The dependencies are read off the libraries the program links (dpkg-shlibdeps): the SDL2
-# runtime, zlib for the pictures F12 saves, and the C and C++ libraries.
+# The dependencies are read off the libraries the program and its video module link
+# (dpkg-shlibdeps): the SDL2 runtime, zlib for the pictures F12 saves, the C and C++ libraries,
+# and FFmpeg's libavformat and libaom for video.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 
 include(CPack)

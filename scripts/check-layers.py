@@ -67,8 +67,10 @@ ALLOWED = {
 # The rest of the folder is the folder's own layer.
 SUBLAYERS = {
     "terminal": {
-        "terminal-codec": {"braille_picture", "cursor_move", "terminal_frame_writer",
-                           "frame_sender", "terminal_key_decoder"},
+        "terminal-codec": {"braille_picture", "braille_frames", "cursor_move",
+                           "terminal_frame_writer", "frame_sender", "terminal_key_decoder",
+                           "page_memo", "pixel_picture", "pixel_frames", "sixel_encoder",
+                           "kitty_graphics", "terminal_replies"},
     },
 }
 

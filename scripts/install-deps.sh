@@ -38,6 +38,10 @@ if [[ "${1:-}" == "--test" ]]; then
   packages+=(xterm fonts-dejavu-core)
   # A Wayland compositor without a seat (weston's headless back end).
   packages+=(weston)
+  # Terminals that show pixels (sixel, kitty's graphics), foot's under weston,
+  # libsixel's decoder for the sixels without a display, and screen, inside
+  # which the picture is braille.
+  packages+=(kitty foot libsixel-bin screen)
   # The web page and its tests in a real browser (scripts/web.sh, tests/web).
   packages+=(emscripten chromium)
   # Debian's nodejs and npm, unless a node with its own npm is there already.

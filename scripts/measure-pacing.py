@@ -4,7 +4,9 @@ beside baseline-presenter (the six pages shown the cheapest way). A report,
 not a test.
 
     scripts/measure-pacing.py [--build DIR] [--rays BIN] [--bench-build DIR2]
-                              [--seconds S] [--windows-exe EXE]... [--windows-only]
+                              [--seconds S] [--terminal-only] [--real-terminals]
+                              [--before OLD_RAYS] [--trials N]
+                              [--windows-exe EXE]... [--windows-only]
 
 Needs Xvfb, xdotool and, for the page copy row, perf and root
 (scripts/install-deps.sh --measure). --build is the build directory of this
@@ -32,7 +34,15 @@ pace, and reports them side by side:
     perf;
   - the drawing phase on the platform (platform_bench's
     BM_drawFigureSetOnThePlatform in the window) beside the core alone
-    (core_bench's BM_drawFigureSet).
+    (core_bench's BM_drawFigureSet);
+  - the terminal's pixels on a pseudo-terminal that answers as a sixel or a
+    kitty terminal: CPU at the start speed beside baseline-presenter's
+    writer of frames made beforehand ("premade", also beside braille), bytes
+    per refresh, and the sixels beside sixel-cheapest's;
+  - with --real-terminals (scripts/install-deps.sh --test), in kitty, xterm
+    -ti vt340 and foot: the picture's place and exactness, frames written
+    per second at the start speed, and Esc and Enter to the end, beside
+    --before, the program before a change, when given.
 
 With --windows-exe (scripts/test-windows.sh builds it, in build-windows/x87/
 src/windows/rays.exe), the Windows program runs under Wine beside the Linux
@@ -44,7 +54,7 @@ of the Linux window's (a private prefix in a temporary folder, its server
 and desktop started on the display first). Given more than once, each
 program takes its turns, so that two builds compare in one run.
 --windows-only leaves out everything else but the Linux window's start
-speed.
+speed. --terminal-only leaves out the window's scenarios.
 """
 
 import argparse
@@ -244,9 +254,13 @@ class Run:
     """A program on a pty of its own (its controlling terminal), so that keys
     come from its window, or from the pty when there is no display."""
 
-    def __init__(self, argv, display=None, size=(80, 24)):
+    def __init__(self, argv, display=None, size=(80, 24), pixels=(0, 0), answer=b""):
         self.master, slave = pty.openpty()
-        fcntl.ioctl(slave, termios.TIOCSWINSZ, struct.pack("HHHH", size[1], size[0], 0, 0))
+        fcntl.ioctl(slave, termios.TIOCSWINSZ,
+                    struct.pack("HHHH", size[1], size[0], pixels[0], pixels[1]))
+        # What the terminal answers to the program's questions at the start
+        # (DA1 last); none: a terminal that knows none of them but DA1.
+        self.answer = answer or b"\x1b[?62;22c"
         env = {k: v for k, v in os.environ.items() if k not in NO_DISPLAY}
         if display:
             env["DISPLAY"] = display
@@ -261,6 +275,8 @@ class Run:
         os.close(slave)
         self.pid = self.process.pid
         self.refreshes = []  # arrival times of ESC[?2026h on the pty
+        self.marker = BEGIN
+        self.received = []  # (arrival time, bytes) of every read
         self.stalled = threading.Event()
         self.closed = False
         self.reader = threading.Thread(target=self._drain, daemon=True)
@@ -282,9 +298,16 @@ class Run:
             if not chunk:
                 return
             arrived = time.monotonic()
+            if self.answer and b"\x1b[c" in tail + chunk:
+                os.write(self.master, self.answer)
+                self.answer = b""
             data = tail + chunk
-            self.refreshes.extend([arrived] * data.count(BEGIN))
-            tail = data[-(len(BEGIN) - 1):]
+            self.refreshes.extend([arrived] * data.count(self.marker))
+            self.received.append((arrived, len(chunk)))
+            tail = data[-(len(self.marker) - 1):]
+
+    def bytes_since(self, begin):
+        return sum(n for t, n in self.received if t >= begin)
 
     def type(self, data):
         os.write(self.master, data)
@@ -501,9 +524,12 @@ def windows_scenarios(rays, exes, screen, proxy, seconds, rounds):
     return rows
 
 
-def terminal_scenarios(rays, baseline, seconds):
+def terminal_scenarios(rays, baseline, seconds, before=None):
     rows = []
-    for name, argv in (("rays", [rays]), ("baseline", [baseline, "terminal", str(START_PERIOD_US)])):
+    earlier = (("before", [before]),) if before else ()
+    for name, argv in (("rays", [rays]), *earlier,
+                       ("baseline", [baseline, "terminal", str(START_PERIOD_US)]),
+                       ("premade", [baseline, "braille", str(START_PERIOD_US)])):
         run = Run(argv, size=TERMINAL)
         time.sleep(1.0)
         cpu = run.cpu(seconds)
@@ -512,10 +538,12 @@ def terminal_scenarios(rays, baseline, seconds):
         rows.append((name, "terminal start speed: CPU % of a core", f"{cpu:.2f}"))
         rows.append((name, "terminal: SIGTERM to exit, ms (status)", f"{latency:.1f} ({status})"))
 
-    for name, argv in (("rays", [rays]), ("baseline", [baseline, "terminal", str(REFRESH_US)])):
+    for name, argv in (("rays", [rays]), *earlier,
+                       ("baseline", [baseline, "terminal", str(REFRESH_US)]),
+                       ("premade", [baseline, "braille", str(REFRESH_US)])):
         run = Run(argv, size=TERMINAL)
         time.sleep(1.0)
-        if name == "rays":
+        if name in ("rays", "before"):
             for _ in range(5):
                 run.type(RIGHT)
                 time.sleep(0.1)
@@ -536,6 +564,139 @@ def terminal_scenarios(rays, baseline, seconds):
         rows.append((name, "terminal fastest: CPU % of a core", f"{cpu:.2f}"))
         rows.append((name, "terminal stalled 1 s: SIGTERM to exit, ms (status)",
                      f"{latency:.1f} ({status})"))
+    return rows
+
+
+# A terminal of 96 x 37 cells of 10 x 20 pixels: the picture is 960 x 720.
+PIXEL_TERMINAL = (96, 37)
+PIXEL_AREA = (960, 740)
+ANSWERS = {
+    "sixel": b"\x1b[?2;0;2000;2000S\x1b[?2;0;960;740S\x1b[?62;4;22c",
+    "kitty": b"\x1b_Gi=31;OK\x1b\\\x1b[?0u\x1b[?62;22c",
+}
+# What one refresh of each begins with.
+MARKERS = {"sixel": BEGIN, "kitty": b"\x1b[48;2;0;0;0m\x1b[H "}
+
+
+def pixel_scenarios(rays, baseline, build, seconds):
+    """sixel and kitty on a pseudo-terminal that answers as such a terminal
+    does: CPU at the start speed beside a writer of the same frames made
+    beforehand, bytes per refresh, and (sixel) against the cheapest sixel."""
+    rows = []
+    cheapest = subprocess.run([str(build / "bench" / "sixel-cheapest"), "960", "720", "0", "0"],
+                              capture_output=True, text=True, timeout=120).stdout.split()
+    cheapest_mean = statistics.mean(int(n) for n in cheapest) if cheapest else float("nan")
+    for how in ("sixel", "kitty"):
+        for name, argv in (("rays", [rays]), ("premade", [baseline, how, str(START_PERIOD_US)])):
+            run = Run(argv, size=PIXEL_TERMINAL, pixels=PIXEL_AREA,
+                      answer=ANSWERS[how] if name == "rays" else b"")
+            run.marker = MARKERS[how]
+            time.sleep(2.0)  # the drawing is over, and every page was sent once
+            begin = time.monotonic()
+            cpu = run.cpu(seconds)
+            ended = time.monotonic()
+            refreshes = [t for t in run.refreshes if begin <= t < ended]
+            sent = run.bytes_since(begin)
+            run.stop()
+            rate = len(refreshes) / (ended - begin)
+            per = sent / len(refreshes) if refreshes else float("nan")
+            rows.append((name, f"{how} start speed: CPU % of a core", f"{cpu:.2f}"))
+            rows.append((name, f"{how} start speed: refreshes per second, bytes per refresh",
+                         f"{rate:.1f}, {per:.0f}"))
+            if how == "sixel" and name == "rays":
+                rows.append((name, "sixel bytes per refresh / the cheapest sixel of the page",
+                             f"{per / cheapest_mean:.3f} ({per:.0f} / {cheapest_mean:.0f})"))
+    return rows
+
+
+XK_RETURN = 0xFF0D
+
+
+def traced(rays, log):
+    """A program that runs rays with its writes timestamped by strace (only
+    the writes are stopped for, so the rest runs at full speed)."""
+    script = pathlib.Path(log).with_suffix(".sh")
+    script.write_text(f"#!/bin/sh\nexec strace -qq -f --seccomp-bpf -e trace=write -e signal=none "
+                      f"-ttt -o {log} -- {rays} \"$@\"\n")
+    script.chmod(0o755)
+    return str(script)
+
+
+def frame_writes(log, marker, begin, end):
+    """Times of the writes in strace's log that begin a frame, between two
+    moments of the wall clock."""
+    times = []
+    for line in open(log, errors="replace"):
+        parts = line.split(None, 2)
+        if len(parts) == 3 and parts[2].startswith(f'write(1, "{marker}'):
+            t = float(parts[1])
+            if begin <= t < end:
+                times.append(t)
+    return times
+
+
+def real_terminal_scenarios(rays, before, seconds, trials):
+    """In the real terminals: the picture's size and exactness, frames
+    written per second at the start speed (kitty, xterm), and Esc and Enter
+    to the end (kitty, foot), the program before this change beside it."""
+    import pixel_terminals as pt
+    rows = []
+    markers = {"kitty": "\\33_Ga=a", "xterm": "\\33[?2026h", "foot": "\\33[?2026h"}
+    for name in ("kitty", "xterm", "foot"):
+        terminal = pt.TERMINALS[name]()
+        keys = KeyInjector(terminal.screen.name)
+        try:
+            pid = terminal.start_rays()
+            number, _, place = terminal.shown_page()
+            x, y, w, h = place
+            rows.append(("rays", f"{name}: picture w x h at x, y; 4:3 off by (rows)",
+                         f"{w} x {h} at {x}, {y}; {abs(h - w * 3 / 4):.2f}; page {number} exact"
+                         f"{' (colours within 1/255)' if terminal.tolerance else ' (colours exact)'}"))
+            terminal.press("Escape")
+            terminal.finish_run(pid)
+
+            if name in ("kitty", "xterm"):
+                with tempfile.TemporaryDirectory() as folder:
+                    log = os.path.join(folder, "writes.log")
+                    pid = terminal.start_rays(binary=traced(rays, log))
+                    time.sleep(2.5)
+                    begin = time.time()
+                    time.sleep(seconds)
+                    end = time.time()
+                    terminal.press("Escape")
+                    terminal.finish_run(pid)
+                    times = frame_writes(log, markers[name], begin, end)
+                gaps = [(b - a) * 1000 for a, b in zip(times, times[1:])]
+                rows.append(("rays", f"{name}: frames written per second at 23 ms (longest gap ms)",
+                             f"{len(times) / (end - begin):.2f} ({max(gaps) if gaps else float('nan'):.1f})"))
+
+            if name in ("kitty", "foot"):
+                subprocess.run(["xdotool", "windowfocus", "--sync", str(terminal.window)],
+                               env=terminal.screen.env, timeout=10)
+                for label, binary in (("rays", rays), ("before", before)):
+                    if not binary:
+                        continue
+                    ends = {XK_ESCAPE: [], XK_RETURN: []}
+                    for trial in range(trials):
+                        for keysym in (XK_ESCAPE, XK_RETURN):
+                            pid = terminal.start_rays(binary=binary)
+                            time.sleep(1.8 + 0.023 * (trial % 7) / 7)
+                            exit_fd = os.pidfd_open(pid)
+                            pressed = keys.tap(keysym)
+                            ready, _, _ = select.select([exit_fd], [], [], 5)
+                            ended = time.monotonic()
+                            os.close(exit_fd)
+                            if ready:
+                                ends[keysym].append((ended - pressed) * 1000)
+                            terminal.finish_run(pid)
+                    for keysym, what in ((XK_ESCAPE, "Esc"), (XK_RETURN, "Enter")):
+                        got = ends[keysym]
+                        rows.append((label, f"{name}: {what} to the end, ms median (min-max, n)",
+                                     f"{statistics.median(got):.1f} ({min(got):.1f}-{max(got):.1f}, "
+                                     f"{len(got)})" if got else "no end"))
+        finally:
+            keys.close()
+            terminal.close()
     return rows
 
 
@@ -623,6 +784,12 @@ def main():
     parser.add_argument("--rays", help="the program to measure (default: BUILD/src/rays)")
     parser.add_argument("--bench-build", help="where platform_bench is (default: BUILD)")
     parser.add_argument("--seconds", type=float, default=5.0, help="length of each measurement")
+    parser.add_argument("--terminal-only", action="store_true",
+                        help="only the terminal's scenarios, braille, sixel and kitty")
+    parser.add_argument("--real-terminals", action="store_true",
+                        help="also in kitty, xterm and foot (scripts/install-deps.sh --test)")
+    parser.add_argument("--before", help="the program before a change, for Esc and Enter beside it")
+    parser.add_argument("--trials", type=int, default=8, help="presses of Esc and of Enter")
     parser.add_argument("--windows-exe", action="append", default=[],
                         help="rays.exe, to measure under Wine beside rays; again for another")
     parser.add_argument("--windows-only", action="store_true",
@@ -633,6 +800,18 @@ def main():
     build = pathlib.Path(args.build).resolve()
     rays = str(pathlib.Path(args.rays).resolve()) if args.rays else str(build / "src" / "rays")
     baseline = str(build / "bench" / "baseline-presenter")
+
+    if args.terminal_only:
+        print(f"rays {rays}\nbaseline {baseline}\n{os.cpu_count()} cores, {args.seconds:.0f} s each")
+        rows = terminal_scenarios(rays, baseline, args.seconds, args.before)
+        rows += pixel_scenarios(rays, baseline, build, args.seconds)
+        if args.real_terminals:
+            os.environ.setdefault("RAYS_SNAPSHOT_BIN", str(build / "tools" / "rays-snapshot"))
+            rows += real_terminal_scenarios(rays, args.before, args.seconds, args.trials)
+        width = max(len(what) for _, what, _ in rows)
+        for name, what, value in rows:
+            print(f"{what:<{width}}  {name:<8}  {value}")
+        return
 
     screen = Xvfb()
     proxy = ImageRequestProxy(screen, shm_opcode(screen.name))
@@ -648,7 +827,11 @@ def main():
             rows += windows_scenarios(rays, exes, screen, proxy, args.seconds, args.rounds)
         if not args.windows_only:
             rows += window_scenarios(rays, baseline, screen, proxy, keys, args.seconds)
-            rows += terminal_scenarios(rays, baseline, args.seconds)
+            rows += terminal_scenarios(rays, baseline, args.seconds, args.before)
+            rows += pixel_scenarios(rays, baseline, build, args.seconds)
+            if args.real_terminals:
+                os.environ.setdefault("RAYS_SNAPSHOT_BIN", str(build / "tools" / "rays-snapshot"))
+                rows += real_terminal_scenarios(rays, args.before, args.seconds, args.trials)
             rows += copy_to_present(rays, screen, args.seconds)
             rows += drawing_phase(pathlib.Path(args.bench_build or build).resolve(), screen)
     finally:

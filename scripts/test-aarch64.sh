@@ -10,7 +10,7 @@
 # library unpacked from Debian's arm64 package, GoogleTest built from the
 # sources Debian ships in /usr/src/googletest.
 # Runs unattended; the build directory is build-aarch64, or
-# $RAYS_AARCH64_BUILD.
+# $RAYS_AARCH64_BUILD. A test, so warnings are errors.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 started=$SECONDS
@@ -77,7 +77,8 @@ fi
 echo "== cross-building the core, its tests and rays-snapshot"
 cmake -S . -B "$build/rays" -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/aarch64-linux-gnu.cmake" \
   -DCMAKE_FIND_ROOT_PATH="$target" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DRAYS_PLATFORM=OFF -DRAYS_BENCHMARKS=OFF -DRAYS_END_TO_END=OFF >"$build/configure.log" 2>&1 ||
+  -DRAYS_PLATFORM=OFF -DRAYS_BENCHMARKS=OFF -DRAYS_END_TO_END=OFF -DRAYS_WERROR=ON \
+  >"$build/configure.log" 2>&1 ||
   { cat "$build/configure.log" >&2; exit 1; }
 grep -E "long double|rays arithmetic" "$build/configure.log" || true
 cmake --build "$build/rays" -j"$jobs"

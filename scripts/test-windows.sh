@@ -128,7 +128,7 @@ for arithmetic in x87 software; do
   echo "== cross-building for Windows, $arithmetic arithmetic"
   cmake -S . -B "$tree" -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_FIND_ROOT_PATH="$target" \
     -DRAYS_WINEPREFIX="$WINEPREFIX" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DRAYS_BENCHMARKS=OFF \
-    -DRAYS_END_TO_END=OFF "${options[@]}" >"$build/configure-$arithmetic.log" 2>&1 ||
+    -DRAYS_END_TO_END=OFF -DRAYS_WERROR=ON "${options[@]}" >"$build/configure-$arithmetic.log" 2>&1 ||
     { cat "$build/configure-$arithmetic.log" >&2; exit 1; }
   grep -E "rays arithmetic" "$build/configure-$arithmetic.log" || true
   cmake --build "$tree" -j"$jobs" >"$build/build-$arithmetic.log" 2>&1 ||

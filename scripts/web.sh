@@ -3,6 +3,7 @@
 # localhost, printing the address. --build-only stops after the build.
 #   RAYS_WEB_BUILD  the build folder instead of build-web (the site goes to its site/)
 #   RAYS_WEB_PORT   the port to serve on instead of 8000
+#   RAYS_WERROR     ON to treat compiler warnings as errors (the tests' build does)
 #   RAYS_PICTURES   a rays-pictures already built for this machine, for the site's icons
 #                   (otherwise one is built in the build folder's host/)
 #   RAYS_SITE_URL   where the site will be served from, ending in /, for link previews
@@ -32,7 +33,7 @@ export NODE_PATH=${NODE_PATH:-/usr/share/nodejs}
 pictures=${RAYS_PICTURES:-}
 if [[ -z $pictures ]]; then
   cmake -S "$root" -B "$build/host" -DCMAKE_BUILD_TYPE=Release -DRAYS_PLATFORM=OFF \
-    -DRAYS_TESTS=OFF -DRAYS_BENCHMARKS=OFF -DRAYS_END_TO_END=OFF >&2
+    -DRAYS_TESTS=OFF -DRAYS_BENCHMARKS=OFF -DRAYS_END_TO_END=OFF -DRAYS_WERROR="${RAYS_WERROR:-OFF}" >&2
   cmake --build "$build/host" -j4 --target rays-pictures >&2
   pictures=$build/host/tools/rays-pictures
 fi
@@ -40,7 +41,7 @@ fi
 # Configured every time: it takes a moment, and mends a folder whose configure failed.
 emcmake cmake -S "$root" -B "$build/cmake" -DCMAKE_BUILD_TYPE=Release \
   -DRAYS_WEB_SITE_DIR="$build/site" -DRAYS_PICTURES="$pictures" \
-  -DRAYS_SITE_URL="${RAYS_SITE_URL:-}" >&2
+  -DRAYS_SITE_URL="${RAYS_SITE_URL:-}" -DRAYS_WERROR="${RAYS_WERROR:-OFF}" >&2
 cmake --build "$build/cmake" -j4 >&2
 
 if [[ $serve -eq 0 ]]; then

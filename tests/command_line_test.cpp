@@ -152,6 +152,25 @@ TEST(CommandLine, AcceptedArgumentsGiveTheseOptions) {
     }
 }
 
+TEST(CommandLine, TerminalGraphicsByNameElseUnsaid) {
+    const struct {
+        std::vector<std::string> arguments;
+        std::optional<TerminalGraphics> expected;
+    } cases[] = {
+        {{}, std::nullopt},
+        {{"--terminal-graphics=auto"}, TerminalGraphics::Auto},
+        {{"--terminal-graphics", "kitty"}, TerminalGraphics::Kitty},
+        {{"--terminal-graphics=sixel", "--terminal"}, TerminalGraphics::Sixel},
+        {{"--terminal-graphics=kitty", "--terminal-graphics=braille"}, TerminalGraphics::Braille},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(joined(c.arguments));
+        const auto parsed = parse(c.arguments);
+        ASSERT_TRUE(std::holds_alternative<CommandLine>(parsed));
+        EXPECT_EQ(std::get<CommandLine>(parsed).options.terminalGraphics, c.expected);
+    }
+}
+
 struct RejectedCase {
     std::vector<std::string> arguments;
     const char* message;
@@ -166,6 +185,9 @@ const RejectedCase rejectedCases[] = {
     {{"--window=yes"}, "option '--window' doesn't allow an argument"},
     {{"--he=x"}, "option '--he' doesn't allow an argument"},
     {{"--draw-delay"}, "option '--draw-delay' requires an argument"},
+    {{"--terminal-graphics"}, "option '--terminal-graphics' requires an argument"},
+    {{"--terminal-graphics=sixels"},
+     "invalid terminal graphics 'sixels': give auto, kitty, sixel or braille"},
     // getopt moves arguments behind the options: the error names the option all the same.
     {{"foo", "--bogus"}, "unrecognized option '--bogus'"},
     {{"foo", "--window=1"}, "option '--window' doesn't allow an argument"},
@@ -225,9 +247,11 @@ TEST(CommandLine, HelpColumnsPutEachDescriptionInColumn25) {
 TEST(CommandLine, HelpTellsEveryOptionAndKeyOfTheTables) {
     const std::string help = usageText();
     for (const CommandLineOption& option : commandLineOptions()) {
-        const std::string label =
-            (option.shortName ? "\n  " : "\n      ") + optionSpelling(option) + " ";
-        EXPECT_NE(help.find(label), std::string::npos) << label;
+        // A label too long for its column has the line to itself.
+        const std::string label = (option.shortName ? "\n  " : "\n      ") + optionSpelling(option);
+        EXPECT_TRUE(help.find(label + " ") != std::string::npos ||
+                    help.find(label + "\n") != std::string::npos)
+            << label;
     }
     for (const KeyHelp& key : helpKeys())
         EXPECT_NE(help.find("\n  " + std::string(key.keys) + " "), std::string::npos) << key.keys;

@@ -53,6 +53,18 @@ CellGrid frameGrid(int step, TerminalSize size) {
     return renderBraillePicture(*page, size);
 }
 
+// The braille writer as a frame source over whichever grid is newest.
+struct GridFrames final : FrameSource {
+    BrailleFrameWriter writer;
+    const CellGrid* grid = nullptr;
+    std::string_view nextFrame() override { return writer.nextFrame(*grid); }
+    void forceFullRedraw() override { writer.forceFullRedraw(); }
+    FrameSent send(FrameSender& sender, const CellGrid& newest, TerminalSink& sink) {
+        grid = &newest;
+        return sender.send(*this, sink);
+    }
+};
+
 const char* describe(FrameSent sent) {
     switch (sent) {
         case FrameSent::Nothing: return "Nothing";
@@ -106,18 +118,19 @@ TEST(FrameSender, TerminalEndsShowingTheNewestGridWhateverItTook) {
         ScriptedSink sink(size.cols, size.rows);
         sink.script.assign(c.takes.begin(), c.takes.end());
         FrameSender sender;
+        GridFrames frames;
         CellGrid grid;
         std::size_t lastFrameStart = 0;
         for (std::size_t step = 0; step < c.expected.size(); ++step) {
             grid = frameGrid(static_cast<int>(step), size);
             lastFrameStart = sink.received.size();
-            const FrameSent sent = sender.send(grid, sink);
+            const FrameSent sent = frames.send(sender, grid, sink);
             EXPECT_EQ(sent, c.expected[step])
                 << c.name << ", send " << step << ": expected " << describe(c.expected[step])
                 << ", got " << describe(sent);
         }
         EXPECT_TRUE(sender.unsent().empty()) << c.name;
-        EXPECT_EQ(sender.send(grid, sink), FrameSent::Nothing)
+        EXPECT_EQ(frames.send(sender, grid, sink), FrameSent::Nothing)
             << c.name << ": nothing left to send";
         expectShows(sink.terminal, grid, c.name);
         const bool cleared = sink.received.find("\x1b[2J", lastFrameStart) != std::string::npos;
@@ -133,14 +146,16 @@ TEST(FrameSender, FullRedrawWaitsForTheRestOfTheLastFrame) {
     ScriptedSink sink(small.cols, small.rows);
     sink.script = {ScriptedSink::All, 37, 0};
     FrameSender sender;
-    ASSERT_EQ(sender.send(frameGrid(0, small), sink), FrameSent::Whole);
-    ASSERT_EQ(sender.send(frameGrid(1, small), sink), FrameSent::Partly);
+    GridFrames frames;
+    const CellGrid first = frameGrid(0, small), second = frameGrid(1, small);
+    ASSERT_EQ(frames.send(sender, first, sink), FrameSent::Whole);
+    ASSERT_EQ(frames.send(sender, second, sink), FrameSent::Partly);
     const std::string rest(sender.unsent());
-    sender.forceFullRedraw();
+    frames.forceFullRedraw();
     const CellGrid resized = frameGrid(2, small);
-    EXPECT_EQ(sender.send(resized, sink), FrameSent::Dropped);
+    EXPECT_EQ(frames.send(sender, resized, sink), FrameSent::Dropped);
     const std::size_t before = sink.received.size();
-    EXPECT_EQ(sender.send(resized, sink), FrameSent::Whole);
+    EXPECT_EQ(frames.send(sender, resized, sink), FrameSent::Whole);
     const std::string sent = sink.received.substr(before);
     EXPECT_TRUE(sent.starts_with(rest)) << "the rest of the last frame did not go first";
     EXPECT_NE(sent.find("\x1b[2J", rest.size()), std::string::npos) << "no full redraw after it";

@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "picture/refresh_pacing.h"
 #include "seam/program_end.h"
 #include "seam/scan_codes.h"
 
@@ -45,6 +46,31 @@ public:
 private:
     PictureRecord& record_;
     const Page* shown_ = nullptr;
+};
+
+// A picture that presents a changed page once a refresh, as RefreshPacing lets
+// a back end, and notes how many pages it had been shown by each present.
+struct PacedRecord {
+    std::vector<std::pair<Clock::time_point, int>> presents;
+};
+
+class PacedPicture final : public PictureBackend {
+public:
+    explicit PacedPicture(PacedRecord& record) : record_(record) {}
+    void show(const Page&) override {
+        ++shown_;
+        pacing_.changed();
+    }
+    void pump(KeySink&) override {
+        const auto now = Clock::now();
+        if (pacing_.due(now)) record_.presents.emplace_back(now, shown_);
+    }
+    std::optional<Clock::time_point> nextDue() const override { return pacing_.nextDue(); }
+
+private:
+    PacedRecord& record_;
+    RefreshPacing pacing_{SixtyHertz};
+    int shown_ = 0;
 };
 
 // What a recording was given, kept by the test after the front end lets go.
@@ -87,10 +113,11 @@ public:
     int animationsStarted = 0;
     std::vector<std::string> errors;
     PictureRecord picture;
+    // A picture presented at a refresh's pace, and sleeps that take their time.
+    std::optional<PacedRecord> paced;
 
     void writeText(std::string_view) override {}
     void clearText() override {}
-    Clock::time_point now() override { return Clock::now(); }
     bool interactive() override { return false; }
 
 protected:
@@ -99,10 +126,12 @@ protected:
             why = "no screen here";
             return nullptr;
         }
+        if (paced) return std::make_unique<PacedPicture>(*paced);
         return std::make_unique<RecordingPicture>(picture);
     }
-    bool sleepUntil(Clock::time_point) override {
+    bool sleepUntil(Clock::time_point wake) override {
         ++sleeps;
+        if (paced) std::this_thread::sleep_until(wake);
         bool typed = false;
         for (const auto& [sleep, key] : keysDuringSleep)
             if (sleep == sleeps) {
@@ -375,6 +404,34 @@ TEST(FrontEnd, WithoutAPictureTheReasonIsToldOnceTheScreenIsBlank) {
     EXPECT_TRUE(platform.errors.empty());
     platform.leaveGraphics();
     EXPECT_EQ(platform.errors, std::vector<std::string>{"no screen here"});
+}
+
+TEST(FrontEnd, FramesShorterThanARefreshWakeOnceARefreshAndEachPresentShowsTheNewest) {
+    TestFrontEnd platform(FrontEnd::Options{});
+    platform.paced.emplace();
+    ASSERT_TRUE(platform.enterGraphics());
+    Page page{};
+    // 300 frames of the fastest speed: a page shown, then a millisecond's countdown.
+    constexpr int Frames = 300;
+    platform.waitUntil(platform.now() + 1ms);  // from here on the program's time
+    const auto start = platform.now();
+    for (int frame = 0; frame < Frames; ++frame) {
+        platform.showPage(page);
+        platform.waitUntil(platform.now() + 1ms);
+    }
+    // The program's time moved on exactly a frame delay a frame.
+    EXPECT_EQ(platform.now() - start, Frames * 1ms);
+    const auto& presents = platform.paced->presents;
+    ASSERT_GE(presents.size(), 15u);
+    EXPECT_LE(platform.sleeps, static_cast<int>(presents.size()) * 2 + 4)
+        << "woke " << platform.sleeps << " times for " << presents.size() << " presents";
+    for (const auto& [when, shown] : presents) {
+        // The frames due by a present are worked out before it: the page shown is
+        // the one the program had reached by then, a frame or two at most behind.
+        const auto due = std::chrono::duration_cast<std::chrono::milliseconds>(when - start);
+        EXPECT_GE(shown, std::min<int>(Frames, static_cast<int>(due.count())) - 2)
+            << "present at " << due.count() << " ms showed page change " << shown;
+    }
 }
 
 }  // namespace

@@ -3,7 +3,6 @@
 #include <cmath>
 #include <limits>
 #include <regex>
-#include <source_location>
 #include <utility>
 
 #include "app/presentation.h"
@@ -78,8 +77,8 @@ TEST(ErrorReport, FormatIsMessageModuleAndAddress) {
 }
 
 // Two places that fail, on lines of their own whatever the layout around them.
-std::source_location firstFailingPlace() { return std::source_location::current(); }
-std::source_location secondFailingPlace() { return std::source_location::current(); }
+SourcePlace firstFailingPlace() { return SourcePlace::current(); }
+SourcePlace secondFailingPlace() { return SourcePlace::current(); }
 
 using Address = std::pair<std::uint16_t, std::uint16_t>;  // segment, offset
 

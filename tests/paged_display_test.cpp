@@ -49,12 +49,12 @@ TEST_F(Display, TheMiddleLandsOnColumn159NotOnTheDoubleRounding160) {
 
 TEST_F(Display, PointsOffTheScreenAreDroppedSilently) {
     enterProgramWindow();
-    for (auto [x, y] : {std::pair{-300.0f, 200.0f},
-                        {300.0f, 800.0f},
-                        {300.0f, -600.0f},
-                        {1e30f, 1e30f},
-                        {-1e30f, 0.0f}})
-        EXPECT_FALSE(errorFrom([&] { display->plotPoint(x, y, 9); }));
+    for (const std::pair<float, float>& point : {std::pair{-300.0f, 200.0f},
+                                                 {300.0f, 800.0f},
+                                                 {300.0f, -600.0f},
+                                                 {1e30f, 1e30f},
+                                                 {-1e30f, 0.0f}})
+        EXPECT_FALSE(errorFrom([&] { display->plotPoint(point.first, point.second, 9); }));
     EXPECT_EQ(countColour(display->page(1), 0), ScreenWidth * ScreenHeight);
 }
 

@@ -251,6 +251,23 @@ const Case Cases[] = {
      "m",
      {ch('m')}},
 
+    // The kitty keyboard protocol: the keys the same presses give without it
+    {"KittyEscNeedsNoWait", "\033[27u\033[27;1u\033[27;3u", {keys::Esc, keys::Esc, keys::Esc}},
+    {"KittyCtrlLetters", "\033[99;5u\033[97;5u\033[122;6u", {ch(3), ch(1), ch(26)}},
+    {"KittyCtrlSpaceIsCtrlAt", "\033[32;5u", {ext(3)}},
+    {"KittyAltChordsDropped", "\033[13;3u\033[120;3u\033[99;7u\033[13;9u", {}},
+    {"KittyEnterTabBackspace",
+     "\033[13u\033[13;2u\033[9u\033[9;2u\033[127u\033[13;5u",
+     {keys::Enter, keys::Enter, keys::Tab, ext(15), keys::Backspace, keys::Enter}},
+    {"KittyKeypad",
+     "\033[57414u\033[57399u\033[57413u\033[57417u\033[57418;1u\033[57427u",
+     {keys::Enter, ch('0'), ch('+'), keys::Left, keys::Right, ext(76)}},
+    {"KittyLockBitsIgnored", "\033[99;69u\033[27;129u", {ch(3), keys::Esc}},
+    {"KittyAlternatesAndTextSkipped", "\033[97:65;2u\033[97;1;97u", {ch('A'), ch('a')}},
+    {"KittyReleaseDropped", "\033[99;5:3u\033[99;5:1u", {ch(3)}},
+    {"KittyFunctionalKeysWithoutPcStringDropped", "\033[57358u\033[57441;2u\033[233u", {}},
+    {"KittyFlagsReplyDropped", "\033[?1ux", {ch('x')}},
+
     {"Garbage", "\x01\033[;;;;~\033O;\x02\xFE\033[[\x7f", {ch(1), ch(2), keys::Backspace}},
 
     // Input that ends inside a sequence, settled by the terminal's silence

@@ -126,7 +126,10 @@ private:
             if (final == 'B') row_ += count;
             if (final == 'C') col_ += count;
             if (final == 'D') col_ -= count;
-            if (row_ < 0 || row_ >= rows_ || col_ < 0 || col_ >= cols_)
+            // Up and down from the margin keep the cursor there, as a
+            // terminal keeps its column.
+            const bool atMargin = col_ == cols_ && (final == 'A' || final == 'B');
+            if (row_ < 0 || row_ >= rows_ || col_ < 0 || (col_ >= cols_ && !atMargin))
                 faults_.push_back("moved off screen");
         } else if (final == 'm') {
             sawColour_ = true;

@@ -88,6 +88,15 @@ constexpr CommandLineOption Options[] = {
          return "invalid draw delay '" + std::string(value) +
                 "': give whole milliseconds from 0 to " + std::to_string(LongestDrawDelayMs);
      }},
+    {'\0', "terminal-graphics", "WAY",
+     "draw in the terminal with auto (what it answers it\ncan show), kitty, sixel or braille; the "
+     "default is\nRAYS_TERMINAL_GRAPHICS, else auto",
+     [](OptionRequest& request, const char* value) -> Taken {
+         request.line.options.terminalGraphics = parseTerminalGraphics(value);
+         if (request.line.options.terminalGraphics) return {};
+         return "invalid terminal graphics '" + std::string(value) +
+                "': give auto, kitty, sixel or braille";
+     }},
     {'\0', "record", "FILE", "record the picture into FILE (.png, .gif, .webm, ...)",
      [](OptionRequest& request, const char* value) -> Taken {
          if (!recordingNameAccepted(value))
@@ -181,10 +190,20 @@ std::span<const CommandLineOption> commandLineOptions() { return Options; }
 std::span<const KeyHelp> helpKeys() { return Keys; }
 
 std::string optionSpelling(const CommandLineOption& option) {
+    // Piece by piece: GCC 12 at -O3 misreads "--" + std::string(...) as an
+    // overlapping copy (-Wrestrict).
     std::string text;
-    if (option.shortName != '\0') text = std::string("-") + option.shortName + ", ";
-    text += "--" + std::string(option.longName);
-    if (!option.valueName.empty()) text += "=" + std::string(option.valueName);
+    if (option.shortName != '\0') {
+        text += '-';
+        text += option.shortName;
+        text += ", ";
+    }
+    text += "--";
+    text += option.longName;
+    if (!option.valueName.empty()) {
+        text += '=';
+        text += option.valueName;
+    }
     return text;
 }
 

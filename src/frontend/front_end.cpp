@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "frontend/frame_delay_title.h"
+#include "picture/refresh_pacing.h"
 #include "seam/program_end.h"
 #include "seam/scan_codes.h"
 
@@ -222,6 +223,12 @@ KeyString FrontEnd::takeKey() {
 
 void FrontEnd::waitUntil(Clock::time_point deadline) { wait(deadline, Until::Deadline); }
 
+FrontEnd::Clock::time_point FrontEnd::now() {
+    const auto real = Clock::now();
+    if (programTime_ && real - *programTime_ < SixtyHertz) return *programTime_;
+    return real;
+}
+
 FrontEnd::Clock::time_point FrontEnd::nextWake(Clock::time_point latest) const {
     Clock::time_point wake = latest;
     if (picture_)
@@ -235,6 +242,16 @@ void FrontEnd::wait(Clock::time_point deadline, Until until) {
     // One sleep per frame when nothing happens: the program wakes only for an
     // event, a key, a signal or a present that falls due.
     arrival_.waitBegan();
+    // Frames shorter than a refresh are seen only at presents: a sleep with
+    // nothing to do before the next present goes on to it, and the frames
+    // that fell due meanwhile are worked out one after another as it ends,
+    // with no look between them, so the present that follows shows the newest
+    // page. At the fastest speed the program then wakes once a refresh, not
+    // once a millisecond.
+    if (until == Until::Deadline && deadline <= sleptUntil_) {
+        programTime_ = deadline;
+        return;
+    }
     bool woken = false;
     for (;;) {
         endIfDue();
@@ -251,14 +268,23 @@ void FrontEnd::wait(Clock::time_point deadline, Until until) {
             continue;
         }
         lookedSinceSleep_ = false;
-        // A platform's sleep may not see keys coming (a web page's timer): a
-        // wait that a key ends looks again after a refresh at the latest.
-        const auto wake = until == Until::KeyOrDeadline
-                              ? std::min(nextWake(deadline), Clock::now() + KeyLookInterval)
-                              : nextWake(deadline);
+        auto wake = nextWake(deadline);
+        if (until == Until::KeyOrDeadline) {
+            // A platform's sleep may not see keys coming (a web page's
+            // timer): a wait that a key ends looks again after a refresh at
+            // the latest.
+            wake = std::min(wake, Clock::now() + KeyLookInterval);
+        } else if (wake == deadline && picture_) {
+            if (const auto present = picture_->nextDue();
+                present && *present > deadline && *present - deadline < SixtyHertz)
+                wake = *present;
+        }
         woken = sleepUntil(wake);
-        lastWatch_ = Clock::now();
+        lastWatch_ = sleptUntil_ = Clock::now();
+        if (!woken && wake > deadline && sleptUntil_ >= deadline) break;
     }
+    // A wait a key cut short ends now, not at its deadline.
+    programTime_ = std::min(deadline, Clock::now());
 }
 
 }  // namespace rays

@@ -58,6 +58,11 @@ public:
     void leaveGraphics() final;
     KeyString takeKey() final;
     void waitUntil(Clock::time_point deadline) final;
+    // The program's time: the moment its last wait was to end, while that is
+    // at most a refresh ago, so that frames follow one another exactly a frame
+    // delay apart however long their work and the wake-ups took; beyond that
+    // (a stop, a machine too slow for the pace) the clock's own time.
+    Clock::time_point now() final;
     void frameDelayChanged(float frameDelay) final;
 
     // A key typed into the picture, or into whatever the platform reads keys
@@ -169,6 +174,9 @@ private:
     // The last look, or the end of the last sleep that watched for events.
     Clock::time_point lastWatch_{};
     bool lookedSinceSleep_ = false;
+    // When the last wait was to end, and when the last sleep did end.
+    std::optional<Clock::time_point> programTime_;
+    Clock::time_point sleptUntil_{};
 };
 
 }  // namespace rays

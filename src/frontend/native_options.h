@@ -1,8 +1,10 @@
 #pragma once
 
 #include <chrono>
+#include <optional>
 #include <string>
 
+#include "picture/terminal_graphics.h"
 #include "picture/window_options.h"
 
 namespace rays {
@@ -21,6 +23,9 @@ struct NativeOptions {
     // A pause after each bar of the drawing, so the bands can be watched as
     // they are built.
     std::chrono::milliseconds drawDelay{0};
+    // How the picture is drawn inside the terminal; when the command line
+    // does not say, RAYS_TERMINAL_GRAPHICS does, else the terminal's answers.
+    std::optional<TerminalGraphics> terminalGraphics;
     // A recording from the first picture to the end; empty for none.
     std::string recordTo;
     // The demo for ever, round after round; a stir ends it, unless the

@@ -28,8 +28,12 @@ inline std::string screenshotFileName(const std::tm& local, int attempt = 1) {
     std::snprintf(name, sizeof name, "rays-%04d%02d%02d-%02d%02d%02d", local.tm_year + 1900,
                   local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec);
     std::string file = name;
-    if (attempt > 1) file += "-" + std::to_string(attempt);
-    return file + ".png";
+    if (attempt > 1) {
+        file += '-';
+        file += std::to_string(attempt);
+    }
+    file += ".png";
+    return file;
 }
 
 }  // namespace rays

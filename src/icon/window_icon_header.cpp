@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <exception>
 #include <fstream>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -29,7 +30,9 @@ std::string iconHeader(const Picture& icon) {
         "// The window's icon, the meeting point of the rays: WindowIconSize x WindowIconSize\n"
         "// pixels row by row from the top left, four bytes each: red, green, blue, alpha\n"
         "// (SDL_PIXELFORMAT_RGBA32), every pixel opaque.\n";
-    text += "inline constexpr int WindowIconSize = " + std::to_string(size) + ";\n";
+    text += "inline constexpr int WindowIconSize = ";
+    text += std::to_string(size);
+    text += ";\n";
     text +=
         "inline constexpr std::array<std::uint8_t, WindowIconSize * WindowIconSize * 4> "
         "WindowIconRgba = {\n";
@@ -37,8 +40,12 @@ std::string iconHeader(const Picture& icon) {
         for (int x = 0; x < size; ++x) {
             const Rgb& c = icon.at(x, y);
             if (x % 4 == 0) text += "   ";
-            text += " " + std::to_string(c.r) + ", " + std::to_string(c.g) + ", " +
-                    std::to_string(c.b) + ", 255,";
+            for (const std::uint8_t channel : {c.r, c.g, c.b}) {
+                text += ' ';
+                text += std::to_string(channel);
+                text += ',';
+            }
+            text += " 255,";
             if (x % 4 == 3 || x == size - 1) text += "\n";
         }
     }

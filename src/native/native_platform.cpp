@@ -2,10 +2,12 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/prctl.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 
 #include "native/screenshot.h"
@@ -54,6 +56,11 @@ FrontEnd::Options frontEndOptions(const NativeOptions& options) {
 
 NativePlatform::NativePlatform(const NativeOptions& options, StandardInput input)
     : FrontEnd(frontEndOptions(options)), options_(options), input_(input) {
+    // A frame is its work and then a wait of the frame delay, so every wake
+    // that comes late makes the animation slower: Linux lets a sleep end up
+    // to 50 us late by default, which at 23 ms a frame costs 0.2 % of the
+    // frames. One nanosecond of slack keeps the wakes on time.
+    prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
     installEndSignalHandlers();
     if (input == StandardInput::KeyScript) redirected_ = std::make_unique<RedirectedKeys>();
 }
@@ -97,13 +104,25 @@ std::unique_ptr<PictureBackend> NativePlatform::openPicture(std::string& why) {
     const auto pointer =
         options_.screensaver ? TerminalPicture::Pointer::Stirs : TerminalPicture::Pointer::Ignored;
     std::string terminalWhy;
-    if (auto terminal = TerminalPicture::open(modes_, keys, pointer, terminalWhy)) {
+    if (auto terminal =
+            TerminalPicture::open(modes_, keys, pointer, terminalGraphics(), terminalWhy)) {
         pictureInTerminal_ = true;
         return terminal;
     }
     why = options_.screen == NativeOptions::Screen::TerminalOnly ? terminalWhy
                                                                  : windowWhy + "; " + terminalWhy;
     return nullptr;
+}
+
+TerminalGraphics NativePlatform::terminalGraphics() {
+    if (options_.terminalGraphics) return *options_.terminalGraphics;
+    // For scripts, which cannot always reach the command line.
+    const char* named = std::getenv("RAYS_TERMINAL_GRAPHICS");
+    if (!named || !*named) return TerminalGraphics::Auto;
+    if (const auto graphics = parseTerminalGraphics(named)) return *graphics;
+    holdForEnd(std::string("RAYS_TERMINAL_GRAPHICS=") + named +
+               " is none of auto, kitty, sixel, braille; it was ignored");
+    return TerminalGraphics::Auto;
 }
 
 void NativePlatform::pictureClosed() {

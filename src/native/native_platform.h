@@ -29,7 +29,6 @@ public:
 
     void writeText(std::string_view text) override;
     void clearText() override;
-    Clock::time_point now() override { return Clock::now(); }
     bool interactive() override;
 
     // The signal that ended the program (SIGTERM, SIGHUP, ...); 0 when none did.
@@ -38,6 +37,8 @@ public:
 protected:
     std::unique_ptr<PictureBackend> openPicture(std::string& why) override;
     void pictureClosed() override;
+    // What the command line, else the environment, asks of the terminal's picture.
+    TerminalGraphics terminalGraphics();
     bool sleepUntil(Clock::time_point wake) override;
     void endIfAsked() override;
     void lookForKeys() override;

@@ -10,7 +10,7 @@
 #include "record/gif_sink.h"
 #include "record/recorder.h"
 #if RAYS_VIDEO
-#include "record/video_sink.h"
+#include "record/video_loader.h"
 #endif
 
 namespace rays {
@@ -62,7 +62,7 @@ std::unique_ptr<Recording> recordInto(int fd, std::string path) {
                 return std::make_unique<GifSink>(std::make_unique<FileOutput>(fd, path));
             case RecordingFormat::Video:
 #if RAYS_VIDEO
-                return VideoSink::open(fd, path, why);
+                return openVideo(fd, path, why);
 #else
                 break;
 #endif

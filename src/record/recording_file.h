@@ -13,12 +13,12 @@ namespace rays {
 enum class RecordingFormat {
     AnimatedPng,  // .png, .apng
     Gif,          // .gif
-    Video,        // .webm, .mkv, .mp4 (where the build has FFmpeg)
+    Video,        // .webm, .mkv, .mp4 (where the build made the video module)
 };
 
 // The format a name ends in (case aside); empty for none of them.
 std::optional<RecordingFormat> recordingFormatOf(std::string_view path);
-// False for video in a build without FFmpeg's libraries.
+// False for video in a build without FFmpeg's libraries, and so no video module.
 bool recordingFormatBuilt(RecordingFormat format);
 // The endings this build records, for messages: ".png, .apng, .gif, ...".
 std::string recordingEndings();

@@ -11,7 +11,7 @@ namespace {
 // literal can be read the same way on every processor.
 constexpr double TrigLimit = 0x1p63;
 
-void checkTrigArgument(const Real& angle, const std::source_location& where) {
+void checkTrigArgument(const Real& angle, const SourcePlace& where) {
     if (!(absolute(angle) < TrigLimit)) raiseError(ErrorNumber::IllegalFunctionCall, where);
 }
 
@@ -29,27 +29,27 @@ Real squareRootOf(Real value) { return sqrtl(value); }
 
 }  // namespace
 
-Real sine(const Real& angle, std::source_location where) {
+Real sine(const Real& angle, SourcePlace where) {
     checkTrigArgument(angle, where);
     return sineOf(angle);
 }
 
-Real cosine(const Real& angle, std::source_location where) {
+Real cosine(const Real& angle, SourcePlace where) {
     checkTrigArgument(angle, where);
     return cosineOf(angle);
 }
 
-Real arcTangent(const Real& value, std::source_location where) {
+Real arcTangent(const Real& value, SourcePlace where) {
     if (value != value) raiseError(ErrorNumber::IllegalFunctionCall, where);
     return arcTangentOf(value);
 }
 
-Real squareRoot(const Real& value, std::source_location where) {
+Real squareRoot(const Real& value, SourcePlace where) {
     if (!(value >= 0)) raiseError(ErrorNumber::IllegalFunctionCall, where);
     return squareRootOf(value);
 }
 
-std::int16_t toInteger16(const Real& value, std::source_location where) {
+std::int16_t toInteger16(const Real& value, SourcePlace where) {
     if (!(value >= -32768.5 && value < 32767.5)) raiseError(ErrorNumber::Overflow, where);
     return static_cast<std::int16_t>(nearestInteger(value));
 }

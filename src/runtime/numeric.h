@@ -3,7 +3,6 @@
 #include <cfloat>
 #include <cstdint>
 #include <limits>
-#include <source_location>
 #include <string_view>
 
 #include "runtime/run_time_error.h"
@@ -46,8 +45,7 @@ inline StoreHook storeHook = nullptr;
 
 // Rounds an extended result to single precision for storing. A result beyond
 // the single range, or the NaN of an invalid operation, is error 6.
-inline float store(const Real& value,
-                   std::source_location where = std::source_location::current()) {
+inline float store(const Real& value, SourcePlace where = SourcePlace::current()) {
     const float stored = static_cast<float>(value);
     if (!(stored - stored == 0.0f)) raiseError(ErrorNumber::Overflow, where);
     if (storeHook) [[unlikely]]
@@ -58,7 +56,7 @@ inline float store(const Real& value,
 // Real division that reports a zero divisor instead of yielding an infinity:
 // 0 / 0 is an invalid operation (error 6), anything else over 0 error 11.
 inline Real quotient(const Real& dividend, const Real& divisor,
-                     std::source_location where = std::source_location::current()) {
+                     SourcePlace where = SourcePlace::current()) {
     if (divisor == 0) {
         raiseError(dividend == 0 || dividend != dividend ? ErrorNumber::Overflow
                                                          : ErrorNumber::DivisionByZero,
@@ -69,15 +67,14 @@ inline Real quotient(const Real& dividend, const Real& divisor,
 
 // Sine, cosine and arctangent fail with error 5 when the argument is not a
 // number or so large (2^63 and beyond) that no bit of its fraction is left.
-Real sine(const Real& angle, std::source_location where = std::source_location::current());
-Real cosine(const Real& angle, std::source_location where = std::source_location::current());
-Real arcTangent(const Real& value, std::source_location where = std::source_location::current());
-Real squareRoot(const Real& value, std::source_location where = std::source_location::current());
+Real sine(const Real& angle, SourcePlace where = SourcePlace::current());
+Real cosine(const Real& angle, SourcePlace where = SourcePlace::current());
+Real arcTangent(const Real& value, SourcePlace where = SourcePlace::current());
+Real squareRoot(const Real& value, SourcePlace where = SourcePlace::current());
 
 // A real converted to a 16-bit integer: nearest, ties to even; error 6 outside
 // -32768..32767.
-std::int16_t toInteger16(const Real& value,
-                         std::source_location where = std::source_location::current());
+std::int16_t toInteger16(const Real& value, SourcePlace where = SourcePlace::current());
 
 // |value|, exact.
 inline Real absolute(const Real& value) {

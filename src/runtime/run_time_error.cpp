@@ -15,18 +15,18 @@ std::string_view errorMessage(ErrorNumber number) {
     return "Unprintable error";
 }
 
-CodeAddress CodeAddress::of(const std::source_location& where) {
+CodeAddress CodeAddress::of(const SourcePlace& where) {
     // Only the file's base name goes into the hash, so the address does not
     // depend on where the tree was checked out.
-    std::string_view file = where.file_name();
+    std::string_view file = where.file;
     if (auto slash = file.find_last_of('/'); slash != std::string_view::npos)
         file.remove_prefix(slash + 1);
     const std::uint32_t hash = fnv1a32(file);
     return {static_cast<std::uint16_t>(hash ^ (hash >> 16)),
-            static_cast<std::uint16_t>(where.line())};
+            static_cast<std::uint16_t>(where.line)};
 }
 
-void raiseError(ErrorNumber number, std::source_location where) {
+void raiseError(ErrorNumber number, SourcePlace where) {
     throw RunTimeError{number, CodeAddress::of(where)};
 }
 

@@ -1,9 +1,10 @@
 #pragma once
 
 #include <cstdint>
-#include <source_location>
 #include <string>
 #include <string_view>
+
+#include "runtime/source_place.h"
 
 namespace rays {
 
@@ -21,7 +22,7 @@ struct CodeAddress {
     std::uint16_t segment = 0;
     std::uint16_t offset = 0;
 
-    static CodeAddress of(const std::source_location& where);
+    static CodeAddress of(const SourcePlace& where);
 };
 
 // A numbered run-time error. Nothing in the program catches it except the top
@@ -31,8 +32,7 @@ struct RunTimeError {
     CodeAddress address;
 };
 
-[[noreturn]] void raiseError(ErrorNumber number,
-                             std::source_location where = std::source_location::current());
+[[noreturn]] void raiseError(ErrorNumber number, SourcePlace where = SourcePlace::current());
 
 // "\nIllegal function call in module RAYS     at address 0003:0041\n"
 std::string formatErrorReport(const RunTimeError& error);

@@ -151,7 +151,6 @@ public:
     static Extended min() { return Extended{Base::min()}; }
     static Extended max() { return Extended{Base::max()}; }
     static Extended lowest() { return Extended{Base::lowest()}; }
-    static Extended epsilon() { return Extended{Base::epsilon()}; }
     static Extended infinity() { return Extended{Base::infinity()}; }
     static Extended quiet_NaN() { return Extended{Base::quiet_NaN()}; }
 };

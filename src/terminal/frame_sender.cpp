@@ -4,24 +4,24 @@
 
 namespace rays {
 
-bool FrameSender::sendUnsent(TerminalSink& sink) {
+bool FrameSender::sendUnsent(TerminalSink& sink, FrameSource& source) {
     const auto taken = sink.writeNow(unsent_);
     if (!taken) {
-        startAfresh();
+        startAfresh(source);
         return false;
     }
     unsent_.remove_prefix(std::min(*taken, unsent_.size()));
     return true;
 }
 
-FrameSent FrameSender::send(const CellGrid& grid, TerminalSink& sink) {
+FrameSent FrameSender::send(FrameSource& source, TerminalSink& sink) {
     if (!unsent_.empty()) {
-        if (!sendUnsent(sink)) return FrameSent::Failed;
+        if (!sendUnsent(sink, source)) return FrameSent::Failed;
         if (!unsent_.empty()) return FrameSent::Dropped;
     }
-    unsent_ = writer_.nextFrame(grid);
+    unsent_ = source.nextFrame();
     if (unsent_.empty()) return FrameSent::Nothing;
-    if (!sendUnsent(sink)) return FrameSent::Failed;
+    if (!sendUnsent(sink, source)) return FrameSent::Failed;
     return unsent_.empty() ? FrameSent::Whole : FrameSent::Partly;
 }
 

@@ -4,9 +4,6 @@
 #include <optional>
 #include <string_view>
 
-#include "terminal/braille_picture.h"
-#include "terminal/terminal_frame_writer.h"
-
 namespace rays {
 
 // The terminal's output as the frame sender sees it: it takes what it can
@@ -19,8 +16,25 @@ public:
     virtual std::optional<std::size_t> writeNow(std::string_view bytes) = 0;
 };
 
+// What makes the frames: braille cells, a sixel, a kitty frame switch. It
+// knows what the terminal shows, and brings it to the newest picture.
+class FrameSource {
+public:
+    // The bytes that bring the terminal from what it shows to the newest
+    // picture, which is then taken as shown; empty when it shows that
+    // already. They stay put until the next call to either function.
+    virtual std::string_view nextFrame() = 0;
+    // The terminal no longer shows what the last frame drew (it was handed
+    // back and taken again, resized, or a write failed): the next frame
+    // draws everything.
+    virtual void forceFullRedraw() = 0;
+
+protected:
+    ~FrameSource() = default;
+};
+
 enum class FrameSent {
-    Nothing,  // the terminal already shows the grid
+    Nothing,  // the terminal already shows the picture
     Whole,
     Partly,   // the rest is kept, and goes out before anything else
     Dropped,  // the rest of an earlier frame is still going out: try again later
@@ -30,37 +44,31 @@ enum class FrameSent {
 // Sends frames to a terminal that may be slow, paused or gone. The terminal
 // gets every byte of a frame once it has got its first, in order, so it never
 // sees half an escape sequence or half a character followed by another
-// frame; while it is still busy with one, newer grids are dropped, not
-// queued, and the first frame after it drains brings it straight from the
-// last frame it took to the newest grid. A write that fails leaves the
-// terminal unknown, so the next frame redraws everything.
+// frame; while it is still busy with one, newer pictures are dropped, not
+// queued (the source is not asked for them), and the first frame after it
+// drains brings it straight from the last frame it took to the newest
+// picture. A write that fails leaves the terminal unknown, so the next frame
+// redraws everything.
 class FrameSender {
 public:
-    explicit FrameSender(TerminalColours colours = TerminalColours::Sixteen) : writer_(colours) {}
-
-    FrameSent send(const CellGrid& grid, TerminalSink& sink);
+    FrameSent send(FrameSource& source, TerminalSink& sink);
 
     // The part of the last frame the terminal has not taken yet.
     std::string_view unsent() const { return unsent_; }
 
-    // The next frame redraws everything (after a resize), once the unsent
-    // rest of the last one is out.
-    void forceFullRedraw() { writer_.forceFullRedraw(); }
-
-    // The terminal must be drawn afresh: it was handed back and taken again,
-    // or something else wrote the unsent rest out.
-    void startAfresh() {
+    // Something else wrote the unsent rest out, or the terminal was handed
+    // back and taken again: the rest is forgotten and the source draws
+    // afresh.
+    void startAfresh(FrameSource& source) {
         unsent_ = {};
-        writer_.forceFullRedraw();
+        source.forceFullRedraw();
     }
 
 private:
     // Writes what the terminal takes of the unsent rest; false when it failed.
-    bool sendUnsent(TerminalSink& sink);
+    bool sendUnsent(TerminalSink& sink, FrameSource& source);
 
-    BrailleFrameWriter writer_;
-    std::string_view
-        unsent_;  // inside the writer's buffer, which no new frame touches until it is empty
+    std::string_view unsent_;  // inside the source's bytes, which stay put until it is empty
 };
 
 }  // namespace rays

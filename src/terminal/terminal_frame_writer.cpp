@@ -16,7 +16,7 @@ int utf8Length(char32_t c) { return c < 0x80 ? 1 : c < 0x800 ? 2 : c < 0x10000 ?
 void appendNumber(std::string& out, int value) {
     char digits[12];
     const auto result = std::to_chars(digits, digits + sizeof digits, value);
-    out.append(digits, result.ptr);
+    out.append(std::string_view(digits, static_cast<std::size_t>(result.ptr - digits)));
 }
 
 }  // namespace
@@ -82,9 +82,16 @@ void BrailleFrameWriter::moveTo(const CellGrid& grid, int col, int row) {
 }
 
 std::string_view BrailleFrameWriter::nextFrame(const CellGrid& grid) {
-    const bool full = fullRedraw_ || grid.cols != shown_.cols || grid.rows != shown_.rows ||
-                      grid.area != shown_.area;
-    if (!full && grid.cells == shown_.cells) return {};
+    const std::string_view frame = frameBetween(fullRedraw_ ? nullptr : &shown_, grid);
+    shown_ = grid;
+    fullRedraw_ = false;
+    return frame;
+}
+
+std::string_view BrailleFrameWriter::frameBetween(const CellGrid* shown, const CellGrid& grid) {
+    const bool full =
+        !shown || grid.cols != shown->cols || grid.rows != shown->rows || grid.area != shown->area;
+    if (!full && grid.cells == shown->cells) return {};
 
     out_.clear();
     out_ += BeginSynchronized;
@@ -99,7 +106,7 @@ std::string_view BrailleFrameWriter::nextFrame(const CellGrid& grid) {
     for (int row = area.top; row < area.top + area.rows; ++row) {
         for (int col = area.left; col < area.left + area.cols; ++col, ++index) {
             const TerminalCell& cell = grid.cells[index];
-            if (full ? cell.glyph == U' ' : cell == shown_.cells[index]) continue;
+            if (full ? cell.glyph == U' ' : cell == shown->cells[index]) continue;
             moveTo(grid, col, row);
             // A blank shows only the background, so it needs no foreground.
             if (cell.glyph != U' ') setColour(cell.colour);
@@ -109,9 +116,6 @@ std::string_view BrailleFrameWriter::nextFrame(const CellGrid& grid) {
         }
     }
     out_ += EndSynchronized;
-
-    shown_ = grid;
-    fullRedraw_ = false;
     return out_;
 }
 

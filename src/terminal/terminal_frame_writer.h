@@ -54,6 +54,11 @@ public:
     // The bytes for `grid`, which is then taken as shown; valid until the
     // next call.
     std::string_view nextFrame(const CellGrid& grid);
+    // The bytes that bring a terminal showing `shown` (nothing known: null)
+    // to `grid`, whatever the writer last wrote; valid until the next call.
+    // Each frame begins at a cursor place it sets itself, so the bytes
+    // between two grids are the same whichever frame came before them.
+    std::string_view frameBetween(const CellGrid* shown, const CellGrid& grid);
 
 private:
     void setColour(int colour);

@@ -13,9 +13,10 @@ constexpr std::uint8_t DelByte = 127;
 // Ctrl+@ on a PC keyboard gives ASCII 0 with scan code 3.
 constexpr KeyString CtrlAt = KeyString::extended(scan::CtrlAt);
 
-// Parameters beyond every key number stick here instead of wrapping, so a
-// huge number such as 4294967299 can never alias a real key like 3 (Delete).
-constexpr std::uint16_t ParameterCeiling = 10000;
+// Parameters beyond every key number (the kitty protocol's reach 57454) stick
+// here instead of wrapping, so a huge number such as 4294967299 can never
+// alias a real key like 3 (Delete).
+constexpr std::uint16_t ParameterCeiling = 65000;
 
 constexpr KeyString extended(std::uint8_t scanCode) { return KeyString::extended(scanCode); }
 
@@ -66,7 +67,57 @@ std::optional<KeyString> tildeKey(std::uint16_t number) {
     }
 }
 
-std::optional<KeyString> controlSequenceKey(std::uint8_t finalByte, std::uint16_t firstParameter) {
+// Modifier bits of the kitty keyboard protocol, one less than the parameter.
+constexpr unsigned ShiftBit = 1, AltBit = 2, CtrlBit = 4;
+constexpr unsigned ChordBits = AltBit | 8 | 16 | 32;  // with Super, Hyper and Meta
+
+// The keypad's own numbers in the kitty keyboard protocol, from KP_0 on.
+constexpr std::uint16_t KeypadFirst = 57399, KeypadLast = 57427;
+
+std::optional<KeyString> keypadKey(std::uint16_t code) {
+    static constexpr char characters[] = "0123456789./*-+\r=,";
+    const int index = code - KeypadFirst;
+    if (index < 18) {
+        const char c = characters[index];
+        return c == '\r' ? keys::Enter : KeyString::ordinary(static_cast<std::uint8_t>(c));
+    }
+    static constexpr std::uint8_t scanCodes[] = {
+        scan::Left, scan::Right, scan::Up,     scan::Down,   scan::PageUp,      scan::PageDown,
+        scan::Home, scan::End,   scan::Insert, scan::Delete, scan::KeypadCentre};
+    return extended(scanCodes[index - 18]);
+}
+
+// "ESC [ code ; modifiers u", the kitty keyboard protocol's form of a key
+// that is ambiguous in the old one (Esc, and chords with Ctrl or Alt): the
+// key string the same key gives without the protocol.
+std::optional<KeyString> kittyKey(std::uint16_t code, std::uint16_t modifiers,
+                                  std::uint16_t eventType) {
+    if (eventType == 3) return std::nullopt;  // a release
+    const unsigned held = modifiers > 0 ? modifiers - 1u : 0u;
+    // Alt+Esc was ESC ESC, which is Esc.
+    if (code == 27) return keys::Esc;
+    // Alt is a chord, dropped as ESC and a key was: Alt+Enter above all.
+    if (held & ChordBits) return std::nullopt;
+    if (code >= KeypadFirst && code <= KeypadLast) return keypadKey(code);
+    if (code == 13) return keys::Enter;
+    if (code == 127 || code == 8) return keys::Backspace;
+    if (code == 9) return (held & ShiftBit) ? extended(scan::ShiftTab) : keys::Tab;
+    if (code < 32 || code > 126) return std::nullopt;
+    if (held & CtrlBit) {
+        // What the terminal sent for Ctrl and these without the protocol.
+        if (code == ' ' || code == '@' || code == '2') return CtrlAt;
+        if ((code >= 'a' && code <= 'z') || (code >= '[' && code <= '_') ||
+            (code >= 'A' && code <= 'Z'))
+            return KeyString::ordinary(static_cast<std::uint8_t>(code & 0x1F));
+    }
+    if ((held & ShiftBit) && code >= 'a' && code <= 'z')
+        return KeyString::ordinary(static_cast<std::uint8_t>(code - 'a' + 'A'));
+    return KeyString::ordinary(static_cast<std::uint8_t>(code));
+}
+
+std::optional<KeyString> controlSequenceKey(std::uint8_t finalByte, std::uint16_t firstParameter,
+                                            std::uint16_t modifiers, std::uint16_t eventType) {
+    if (finalByte == 'u') return kittyKey(firstParameter, modifiers, eventType);
     if (finalByte == '~') return tildeKey(firstParameter);
     if (finalByte == 'Z') return extended(scan::ShiftTab);
     return cursorKey(finalByte);
@@ -198,8 +249,8 @@ void TerminalKeyDecoder::controlStringEscape(std::uint8_t byte) {
 void TerminalKeyDecoder::beginSequence(State state) {
     state_ = state;
     sequenceLength_ = 2;
-    firstParameter_ = 0;
-    inFirstParameter_ = true;
+    firstParameter_ = modifiers_ = eventType_ = 0;
+    field_ = Field::Code;
     foreign_ = false;
     sgrMouse_ = false;
 }
@@ -215,11 +266,20 @@ void TerminalKeyDecoder::sequence(std::uint8_t byte) {
 
     if (byte >= 0x30 && byte <= 0x3F) {  // parameter bytes
         if (byte <= '9') {
-            if (inFirstParameter_)
-                firstParameter_ = static_cast<std::uint16_t>(
-                    std::min<unsigned>(firstParameter_ * 10u + (byte - '0'), ParameterCeiling));
-        } else if (byte == ';' || byte == ':') {
-            inFirstParameter_ = false;
+            std::uint16_t* value = field_ == Field::Code        ? &firstParameter_
+                                   : field_ == Field::Modifiers ? &modifiers_
+                                   : field_ == Field::EventType ? &eventType_
+                                                                : nullptr;
+            if (value)
+                *value = static_cast<std::uint16_t>(
+                    std::min<unsigned>(*value * 10u + (byte - '0'), ParameterCeiling));
+        } else if (byte == ';') {
+            field_ = field_ < Field::Modifiers ? Field::Modifiers : Field::Rest;
+        } else if (byte == ':') {
+            // A sub-parameter: the code's alternates, the modifiers' event type.
+            field_ = field_ == Field::Code        ? Field::Alternates
+                     : field_ == Field::Modifiers ? Field::EventType
+                                                  : field_;
         } else {  // < = > ? mark a private sequence such as an SGR mouse report
             foreign_ = true;
             if (byte == '<' && sequenceLength_ == 3) sgrMouse_ = true;
@@ -251,7 +311,8 @@ void TerminalKeyDecoder::sequence(std::uint8_t byte) {
     }
     if (foreign_) return;
     const std::optional<KeyString> key =
-        controlSequence ? controlSequenceKey(byte, firstParameter_) : singleShiftKey(byte);
+        controlSequence ? controlSequenceKey(byte, firstParameter_, modifiers_, eventType_)
+                        : singleShiftKey(byte);
     if (key) push(*key);
 }
 

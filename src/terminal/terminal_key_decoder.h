@@ -31,6 +31,12 @@ namespace rays {
 //   mode become the PC's extended keys (or the keypad's characters, Enter
 //   among them). Modifier parameters are read and ignored: Ctrl+Right is
 //   Right. The Linux console's ESC [ [ A..E for F1 to F5 is understood too.
+// - ESC [ code ; modifiers u, the kitty keyboard protocol (which the picture
+//   turns on where the terminal has it, so that Esc comes as ESC [ 27 u and
+//   needs no wait), becomes the key the same press gives without it: Esc;
+//   Ctrl+C the byte 3; Enter, Tab, Backspace; the keypad's keys. Chords
+//   with Alt (Alt+Enter among them), Super, Hyper or Meta are dropped as
+//   Alt chords are, and so are releases and keys the PC has no string for.
 // - A mouse report is no key: an SGR one (ESC [ < button ; x ; y and M or
 //   m) and an X10 one (ESC [ M and three raw bytes) are consumed whole, and
 //   takePointerReport() tells that one came (the pointer moved, a button or
@@ -123,9 +129,14 @@ private:
     std::deque<KeyString> keys_;
     State state_ = State::Ground;
     Clock::time_point lastByteTime_{};
-    std::uint8_t sequenceLength_ = 0;   // saturates at MaxSequenceLength + 1
+    std::uint8_t sequenceLength_ = 0;  // saturates at MaxSequenceLength + 1
+    // Which number of "code:alternates;modifiers:event;text" the next digit
+    // belongs to; only the code, the modifiers and the event type are kept.
+    enum class Field : std::uint8_t { Code, Alternates, Modifiers, EventType, Rest };
     std::uint16_t firstParameter_ = 0;  // saturates, see the .cpp
-    bool inFirstParameter_ = true;
+    std::uint16_t modifiers_ = 0;
+    std::uint16_t eventType_ = 0;
+    Field field_ = Field::Code;
     bool foreign_ = false;   // private marker or intermediate byte seen
     bool sgrMouse_ = false;  // the sequence began ESC [ <, as an SGR mouse report does
     bool pointerReported_ = false;

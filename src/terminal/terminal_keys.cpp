@@ -35,6 +35,11 @@ void TerminalKeys::readOnce() {
     }
 }
 
+void TerminalKeys::typedEarlier(std::string_view bytes) {
+    decoder_.feed({reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()},
+                  TerminalKeyDecoder::Clock::now());
+}
+
 void TerminalKeys::readInto(KeySink& keys) {
     readOnce();
     while (auto key = decoder_.takeKey()) keys.keyTyped(*key);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <optional>
+#include <string_view>
 
 #include "picture/picture_backend.h"
 #include "terminal/terminal_key_decoder.h"
@@ -28,6 +29,9 @@ public:
     // Reads what the terminal has, without waiting, and hands every key it
     // completes to `keys`. Throws ProgramEnd once the terminal has hung up.
     void readInto(KeySink& keys);
+    // Bytes read from the terminal by someone else (keys typed while its
+    // answers were read), to be decoded before whatever comes next.
+    void typedEarlier(std::string_view bytes);
     // True when a mouse report came since the last call.
     bool takePointerReport() { return decoder_.takePointerReport(); }
     // The descriptor a wait watches for keys.

@@ -6,11 +6,14 @@
 #include <algorithm>
 #include <array>
 #include <csignal>
+#include <cstdlib>
 #include <string_view>
 
 #include "posix/signals.h"
 #include "posix/write_all.h"
+#include "terminal/kitty_graphics.h"
 #include "terminal/terminal_capabilities.h"
+#include "terminal/terminal_detection.h"
 
 namespace rays {
 
@@ -34,7 +37,7 @@ constexpr std::string_view StopReportingPointer = "\x1b[?1006l\x1b[?1003l";
 // The sequences as the restore paths read them, signal handlers included:
 // made before they are handed over, never changed while they are in use.
 struct Sequence {
-    std::array<char, 96> text{};
+    std::array<char, 128> text{};
     std::size_t length = 0;
     void add(std::string_view part) {
         std::copy(part.begin(), part.end(), text.begin() + static_cast<std::ptrdiff_t>(length));
@@ -43,6 +46,10 @@ struct Sequence {
 };
 Sequence enterText;
 Sequence leaveText;
+// The same with what the terminal's answers add: kitty's keyboard protocol
+// pushed and popped, kitty's image deleted.
+Sequence enterTaken;
+Sequence leaveTaken;
 
 void makeSequences(TerminalCapabilities capabilities, TerminalPicture::Pointer pointer) {
     const bool colours = capabilities.colours != TerminalColours::None;
@@ -58,6 +65,12 @@ void makeSequences(TerminalCapabilities capabilities, TerminalPicture::Pointer p
     leaveText.add(LeaveScreen);
     if (capabilities.titleStack) leaveText.add(PopTitle);
 }
+
+// kitty's keyboard protocol, its first level: Esc, and keys with Ctrl or Alt,
+// come as ESC [ code ; modifiers u, so a lone Esc needs no wait. Pushed on
+// the alternate screen's own stack, and popped before leaving it.
+constexpr char PushKeyboardProtocol[] = "\x1b[>1u";
+constexpr char PopKeyboardProtocol[] = "\x1b[<u";
 
 volatile std::sig_atomic_t resized = 0;
 extern "C" void noteResize(int) { resized = 1; }
@@ -82,7 +95,8 @@ private:
 }  // namespace
 
 std::unique_ptr<TerminalPicture> TerminalPicture::open(TerminalModes& modes, Keys keys,
-                                                       Pointer pointer, std::string& why) {
+                                                       Pointer pointer, TerminalGraphics graphics,
+                                                       std::string& why) {
     if (::isatty(STDOUT_FILENO) != 1) {
         why = "standard output is not a terminal";
         return nullptr;
@@ -104,7 +118,59 @@ std::unique_ptr<TerminalPicture> TerminalPicture::open(TerminalModes& modes, Key
     TerminalModes::setScreenSequences(enterText.text.data(), leaveText.text.data());
     writeAll(STDOUT_FILENO, {enterText.text.data(), enterText.length});
     picture->size_ = picture->currentSize();
+    picture->takeTerminal(graphics);
     return picture;
+}
+
+void TerminalPicture::takeTerminal(TerminalGraphics asked) {
+    // On the alternate screen already, so that a terminal that prints what
+    // it does not understand prints it where the first frame clears it.
+    if (keys_) {
+        std::string typed;
+        const char* term = std::getenv("TERM");
+        const bool multiplexer = insideMultiplexer(term ? term : "", std::getenv("TMUX") != nullptr,
+                                                   std::getenv("STY") != nullptr);
+        replies_ = askTerminal(multiplexer ? QueriesWithoutKitty : TerminalQueries, typed);
+        askedAt_ = currentSize();
+        keys_->typedEarlier(typed);
+    }
+    graphics_ = chooseTerminalGraphics(asked, replies_);
+    if (graphics_ != TerminalGraphics::Braille) {
+        placePicture();
+        // Pixels of unknown size cannot be placed: braille then.
+        if (!placement_) graphics_ = TerminalGraphics::Braille;
+    }
+    const bool kitty = graphics_ == TerminalGraphics::Kitty;
+    if (!kitty && !replies_.keyboardProtocol) return;
+    enterTaken = enterText;
+    leaveTaken = {};
+    if (kitty) leaveTaken.add(KittyDeleteImage);
+    if (replies_.keyboardProtocol) {
+        enterTaken.add(PushKeyboardProtocol);
+        leaveTaken.add(PopKeyboardProtocol);
+    }
+    leaveTaken.add({leaveText.text.data(), leaveText.length});
+    TerminalModes::setScreenSequences(enterTaken.text.data(), leaveTaken.text.data());
+    if (replies_.keyboardProtocol) writeAll(STDOUT_FILENO, PushKeyboardProtocol);
+}
+
+void TerminalPicture::placePicture() {
+    winsize ws{};
+    const PixelSize kernel = ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) == 0
+                                 ? PixelSize{ws.ws_xpixel, ws.ws_ypixel}
+                                 : PixelSize{};
+    const auto pixels = terminalPixels(size_, kernel, replies_, askedAt_);
+    const auto largest =
+        graphics_ == TerminalGraphics::Sixel ? replies_.largestSixel : std::nullopt;
+    placement_ = pixels ? placePixelPicture(size_, *pixels, largest) : std::nullopt;
+}
+
+FrameSource& TerminalPicture::frames() {
+    switch (graphics_) {
+        case TerminalGraphics::Kitty: return kitty_;
+        case TerminalGraphics::Sixel: return sixel_;
+        default: return braille_;
+    }
 }
 
 TerminalPicture::~TerminalPicture() {
@@ -145,18 +211,20 @@ void TerminalPicture::pump(KeySink& keys) {
     if (resized || resumed) {
         resized = 0;
         size_ = currentSize();
+        // foot tells its pixels only a moment after it starts, with a resize.
+        if (graphics_ != TerminalGraphics::Braille) placePicture();
         if (resumed) {
             // The stop wrote out the rest of the last frame, or, after a
             // SIGSTOP, it never will be: either way the screen is redrawn.
             const StopsHeldBack held;
             TerminalModes::setUnsentOutput({});
-            sender_.startAfresh();
+            sender_.startAfresh(frames());
             // The leave popped the title, and the enter pushed the
             // terminal's own again.
             titleUnsent_ = {};
             if (wantedTitle_.empty()) wantedTitle_ = title_;
         } else {
-            sender_.forceFullRedraw();  // after what is part way out
+            frames().forceFullRedraw();  // after what is part way out
         }
         pacing_.redrawNow();
     }
@@ -184,7 +252,16 @@ void TerminalPicture::sendTitleRest() {
 }
 
 bool TerminalPicture::refresh() {
-    renderBraillePicture(*visible_, size_, grid_);
+    if (graphics_ == TerminalGraphics::Braille) {
+        braille_.setTerminalSize(size_);
+        braille_.show(*visible_);
+    } else {
+        PixelFrames& pixels = graphics_ == TerminalGraphics::Kitty
+                                  ? static_cast<PixelFrames&>(kitty_)
+                                  : static_cast<PixelFrames&>(sixel_);
+        pixels.place(placement_);
+        pixels.show(*visible_);
+    }
     FrameSent sent = FrameSent::Dropped;
     {
         const StopsHeldBack held;
@@ -192,7 +269,7 @@ bool TerminalPicture::refresh() {
         // never inside one.
         if (!titleUnsent_.empty()) sendTitleRest();
         if (titleUnsent_.empty()) {
-            sent = sender_.send(grid_, output_);
+            sent = sender_.send(frames(), output_);
             if (!wantedTitle_.empty() && sender_.unsent().empty()) {
                 title_.swap(wantedTitle_);
                 wantedTitle_.clear();

@@ -7,17 +7,25 @@
 
 #include "picture/picture_backend.h"
 #include "picture/refresh_pacing.h"
+#include "terminal/braille_frames.h"
 #include "terminal/braille_picture.h"
 #include "terminal/frame_sender.h"
+#include "terminal/pixel_frames.h"
 #include "terminal/terminal_capabilities.h"
 #include "terminal/terminal_keys.h"
 #include "terminal/terminal_modes.h"
 #include "terminal/terminal_output.h"
+#include "terminal/terminal_replies.h"
 
 namespace rays {
 
-// The visible page drawn inside the terminal on standard output, in Unicode
-// braille (2 x 4 dots a cell), when no window can be shown.
+// The visible page drawn inside the terminal on standard output when no
+// window can be shown: in the terminal's own pixels where it shows them
+// (kitty's graphics protocol, else sixel), else in Unicode braille (2 x 4
+// dots a cell). Which, the terminal's answers to a few questions at the
+// start tell (TerminalQueries), unless one is asked for by name. The same
+// answers tell whether it has kitty's keyboard protocol, which is then
+// turned on so that Esc arrives as a sequence of its own, at once.
 //
 // Entering switches to the alternate screen with the cursor hidden and the
 // terminal in raw mode; leaving puts all of it back. A changed page is drawn
@@ -40,8 +48,10 @@ public:
 
     // Null, with the reason in `why`, when standard output is not a
     // terminal or not one that can show the picture.
+    // The terminal is asked what it can show only when its keys are read
+    // here, where its answers come; else `graphics` Auto is braille.
     static std::unique_ptr<TerminalPicture> open(TerminalModes& modes, Keys keys, Pointer pointer,
-                                                 std::string& why);
+                                                 TerminalGraphics graphics, std::string& why);
     ~TerminalPicture() override;
 
     void show(const Page& visible) override;
@@ -56,8 +66,14 @@ public:
 
 private:
     explicit TerminalPicture(TerminalCapabilities capabilities)
-        : capabilities_(capabilities), sender_(capabilities.colours) {}
+        : capabilities_(capabilities), braille_(capabilities.colours) {}
     TerminalSize currentSize() const;
+    // Finds out what the terminal can do, chooses how to draw, and takes the
+    // keyboard protocol where there is one.
+    void takeTerminal(TerminalGraphics asked);
+    // Where the picture goes among the terminal's pixels, at its current size.
+    void placePicture();
+    FrameSource& frames();
     // False when the terminal already showed the page: nothing was written.
     bool refresh();
     // Writes what the terminal takes of the title's unsent rest.
@@ -69,7 +85,13 @@ private:
     std::optional<TerminalKeys> keys_;
     TerminalOutput output_;
     TerminalSize size_{0, 0};
-    CellGrid grid_;
+    TerminalGraphics graphics_ = TerminalGraphics::Braille;
+    TerminalReplies replies_;
+    TerminalSize askedAt_{0, 0};  // the size when the terminal answered
+    std::optional<PixelPlacement> placement_;
+    BrailleFrames braille_;
+    SixelFrames sixel_;
+    KittyFrames kitty_;
     FrameSender sender_;
     const Page* visible_ = nullptr;
     std::string title_;             // the OSC 2 sequence last begun, empty when none was set

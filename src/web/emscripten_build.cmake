@@ -4,15 +4,10 @@
 add_compile_options(-fexceptions)
 add_link_options(-fexceptions)
 
-# Older Emscripten releases (Debian's 3.1.6) ship a libc++ 13 without <source_location>
-# (the core's error reports) and std::bit_cast; their clang has the builtins to make both.
-include(CheckIncludeFileCXX)
+# Older Emscripten releases (Debian's 3.1.6) ship a libc++ 13 without std::bit_cast; their
+# clang has the builtin to make it.
 include(CheckCXXSourceCompiles)
 set(CMAKE_REQUIRED_FLAGS -std=c++20)
-check_include_file_cxx(source_location RAYS_HAS_SOURCE_LOCATION)
-if(NOT RAYS_HAS_SOURCE_LOCATION)
-  include_directories(SYSTEM ${CMAKE_CURRENT_LIST_DIR}/compat)
-endif()
 check_cxx_source_compiles("
   #include <bit>
   int main() { return std::bit_cast<int>(1.0f) == 0; }" RAYS_HAS_BIT_CAST)

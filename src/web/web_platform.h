@@ -36,7 +36,6 @@ public:
 
     void writeText(std::string_view text) override;
     void clearText() override;
-    Clock::time_point now() override { return Clock::now(); }
     // A page always has its keyboard: an error report waits for a key.
     bool interactive() override { return true; }
 

@@ -28,7 +28,6 @@ public:
 
     void writeText(std::string_view text) override { console_.write(text); }
     void clearText() override { console_.clear(); }
-    Clock::time_point now() override { return Clock::now(); }
     bool interactive() override;
 
     // True when the program was ended from outside the demo.

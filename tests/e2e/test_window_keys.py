@@ -21,11 +21,15 @@ class WindowKeys(unittest.TestCase):
 
     @classmethod
     def setUpClass(cls):
-        cls.screen = harness.virtual_screen()
+        # One screen for each run side by side: a screen has one keyboard
+        # focus, so each run gets its own.
+        cls.lanes = key_presses.SLOW_LANES if cls.slow else 1
+        cls.screens = [harness.virtual_screen()]
+        cls.screens += key_presses.side_by_side_values(cls.lanes - 1, harness.VirtualScreen)
         cls.pages = harness.snapshot_pages()
 
-    def start_run(self):
-        run = harness.WindowRun(self.screen)
+    def start_run(self, lane=0):
+        run = harness.WindowRun(self.screens[lane])
         self.addCleanup(run.stop)
         run.find_window()
         run.focus()
@@ -34,31 +38,37 @@ class WindowKeys(unittest.TestCase):
         self.assertTrue(shown, f"the animation never showed: {run.describe()}")
         return run, watch
 
-    def start_ending_run(self):
-        run, _ = self.start_run()
+    def start_ending_run(self, lane):
+        run, _ = self.start_run(lane)
         return run.press, run.wait, run.describe
 
     def test_enter_ends_every_time(self):
         key_presses.check_key_ends_runs(self, self.start_ending_run, "Return", self.slow,
-                                        key_presses.PRESSES, SEED)
+                                        key_presses.PRESSES, SEED, self.lanes)
 
     def test_esc_ends_every_time(self):
         key_presses.check_key_ends_runs(self, self.start_ending_run, "Escape", self.slow,
-                                        key_presses.PRESSES, SEED + 1)
+                                        key_presses.PRESSES, SEED + 1, self.lanes)
 
     def test_each_arrow_press_changes_the_speed_once(self):
-        run, watch = self.start_run()
+        keys = key_presses.alternating("Right" if self.slow else "Left")
+        stretches = key_presses.speed_press_lanes(keys, self.lanes)
 
-        def look(seconds):
-            return watch.watch(seconds)[0]
+        def presses(lane):
+            first, count = stretches[lane]
+            run, watch = self.start_run(lane)
 
-        delay = key_presses.START_DELAY_MS
-        if self.slow:
-            delay = key_presses.reach_slow_speed(run.press)
-        first = "Right" if self.slow else "Left"
-        key_presses.check_speed_presses(self, run.press, look, key_presses.alternating(first),
-                                        delay, SEED + 2)
-        self.assertTrue(run.alive(), run.describe())
+            def look(seconds, interval):
+                return watch.watch(seconds, interval)[0]
+
+            delay = key_presses.START_DELAY_MS
+            if self.slow:
+                delay = key_presses.reach_slow_speed(run.press)
+            key_presses.check_speed_presses(self, run.press, look, keys[first:first + count],
+                                            delay, SEED + 2, first + 1, len(keys))
+            self.assertTrue(run.alive(), run.describe())
+
+        key_presses.side_by_side(len(stretches), presses)
 
 
 class StartSpeed(WindowKeys):

@@ -21,7 +21,8 @@ CPACK = os.environ.get("RAYS_CPACK", "cpack")
 DPKG_LOCK_WAIT_S = 400
 # The program links these itself: SDL2 for the window, zlib for the pictures F12 saves.
 REQUIRED = ("libsdl2-2.0-0", "zlib1g", "libc6", "libstdc++6")
-REQUIRED_PREFIXES = ()
+# Its video module, which it loads itself, FFmpeg's libavformat and libaom.
+REQUIRED_PREFIXES = ("libavformat", "libaom") if installed_files.VIDEO_MODULE else ()
 # The build has these too, for the tests and benchmarks only; PNG files are written and read
 # on zlib alone.
 NOT_WANTED = ("libgtest", "libgmock", "libbenchmark", "libboost", "libpng")
@@ -141,6 +142,8 @@ class AptInstall(WithPackage):
             run = subprocess.run([program], input=b"\r", stdout=subprocess.PIPE,
                                  timeout=60, env={**os.environ, "SDL_VIDEODRIVER": "offscreen"})
             self.assertEqual((run.returncode, run.stdout), (0, b"1\n"))
+            with tempfile.TemporaryDirectory() as folder:
+                installed_files.records_video(self, program, folder)
             asked = subprocess.run([program, "--version"], stdin=subprocess.DEVNULL,
                                    stdout=subprocess.PIPE, timeout=60,
                                    env={**os.environ, "SDL_VIDEODRIVER": "offscreen"})

@@ -64,6 +64,10 @@ class StagedInstall(unittest.TestCase):
         print("\n".join(found))
         self.assertEqual(found, installed_files.FILES)
 
+    def test_the_staged_program_records_video_through_the_staged_module(self):
+        with tempfile.TemporaryDirectory() as folder:
+            installed_files.records_video(self, self.stage / installed_files.PROGRAM, folder)
+
     def test_each_icon_is_square_at_its_size(self):
         for size in installed_files.ICON_SIZES:
             icon = self.stage / f"usr/share/icons/hicolor/{size}x{size}/apps/{APP_ID}.png"

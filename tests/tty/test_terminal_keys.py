@@ -73,28 +73,47 @@ class TerminalKeysTestCase(TerminalTestCase):
             self.assert_ended_cleanly(pane, ROWS)
 
     def check_arrows(self, slow, seed):
+        """key_presses.check_speed_presses, at the slow speed with the presses
+        shared out among panes side by side."""
         cols, rows = 120, 45
-        pane = self.start_animating(cols, rows)
+        keys = key_presses.alternating("Right" if slow else "Left")
+        stretches = key_presses.speed_press_lanes(keys, key_presses.SLOW_LANES if slow else 1)
+        panes = [self.start_animating(cols, rows) for _ in stretches]
+        for page in range(1, 7):
+            self.expected(page, cols, rows)  # made once, before the lanes look
 
-        def look(seconds):
-            seen = []
-            deadline = time.monotonic() + seconds
-            while time.monotonic() < deadline:
-                page = self.matching_page(pane.screen(), cols, rows) or 0
-                now = time.monotonic()
-                if not seen or seen[-1][1] != page:
-                    seen.append((now, page))
-            return seen
+        def presses(lane):
+            first, count = stretches[lane]
+            pane = panes[lane]
 
-        delay = key_presses.START_DELAY_MS
-        if slow:
-            delay = key_presses.reach_slow_speed(pane.keys)
-        first = "Right" if slow else "Left"
-        key_presses.check_speed_presses(self, pane.keys, look, key_presses.alternating(first),
-                                        delay, seed)
-        self.assertIsNone(self.status_of(pane), "an arrow ended the program")
-        pane.keys("Escape")
-        self.assert_ended_cleanly(pane, rows)
+            def look(seconds, interval):
+                seen = []
+                deadline = time.monotonic() + seconds
+                while time.monotonic() < deadline:
+                    # tmux answers with the pane as it is at some moment
+                    # while the capture runs, which takes a while on a busy
+                    # machine: the middle of that time is when it was seen.
+                    before = time.monotonic()
+                    screen = pane.screen()
+                    now = (before + time.monotonic()) / 2
+                    page = self.matching_page(screen, cols, rows) or 0
+                    if not seen or seen[-1][1] != page:
+                        seen.append((now, page))
+                    time.sleep(interval)
+                return seen
+
+            delay = key_presses.START_DELAY_MS
+            if slow:
+                delay = key_presses.reach_slow_speed(pane.keys)
+            key_presses.check_speed_presses(self, pane.keys, look, keys[first:first + count],
+                                            delay, seed, first + 1, len(keys))
+            self.assertIsNone(self.status_of(pane), "an arrow ended the program")
+
+        key_presses.side_by_side(len(panes), presses)
+        for pane in panes:
+            pane.keys("Escape")
+        for pane in panes:
+            self.assert_ended_cleanly(pane, rows)
 
 
 class StartSpeed(TerminalKeysTestCase):
