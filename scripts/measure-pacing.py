@@ -6,7 +6,7 @@ not a test.
     scripts/measure-pacing.py [--build DIR] [--rays BIN] [--bench-build DIR2]
                               [--seconds S] [--terminal-only] [--real-terminals]
                               [--before OLD_RAYS] [--trials N]
-                              [--windows-exe EXE [--windows-only]]
+                              [--windows-exe EXE]... [--windows-only]
 
 Needs Xvfb, xdotool and, for the page copy row, perf and root
 (scripts/install-deps.sh --measure). --build is the build directory of this
@@ -46,11 +46,15 @@ pace, and reports them side by side:
 
 With --windows-exe (scripts/test-windows.sh builds it, in build-windows/x87/
 src/windows/rays.exe), the Windows program runs under Wine beside the Linux
-window in the same run, on the same display, at the start speed: its present
-interval and its CPU, alone and with the Wine server's added (a private
-prefix in a temporary folder, its server and desktop started on the display
-first). --windows-only leaves out everything else but the Linux window's
-start speed. --terminal-only leaves out the window's scenarios.
+window in the same run, on the same display, at the start speed, in turns:
+its present interval and its CPU, alone, with the Wine server's added, and
+with only what the server spends beyond its own services' time (the
+server's time while the Linux window has its turn), each also as a multiple
+of the Linux window's (a private prefix in a temporary folder, its server
+and desktop started on the display first). Given more than once, each
+program takes its turns, so that two builds compare in one run.
+--windows-only leaves out everything else but the Linux window's start
+speed. --terminal-only leaves out the window's scenarios.
 """
 
 import argparse
@@ -450,8 +454,11 @@ def wine_server_of(prefix):
     raise SystemExit(f"no Wine server runs for {prefix}")
 
 
-def windows_scenarios(rays, exe, screen, proxy, seconds, rounds):
-    """The Linux window and rays.exe under Wine at the start speed, in turns."""
+def windows_scenarios(rays, exes, screen, proxy, seconds, rounds):
+    """The Linux window and each rays.exe under Wine at the start speed, in
+    turns. The Wine server's time is counted during every turn: during the
+    Linux window's it is what the server spends with no rays.exe running (its
+    services' own), so that what it spends for rays.exe is the difference."""
     prefix = tempfile.mkdtemp(prefix="rays-wine-")
     env = dict(os.environ, WINEPREFIX=prefix, WINEDEBUG="-all", DISPLAY=screen.name,
                WINEDLLOVERRIDES="winemenubuilder.exe=d")
@@ -460,10 +467,14 @@ def windows_scenarios(rays, exe, screen, proxy, seconds, rounds):
     subprocess.run([str(ROOT / "scripts" / "wine-run.sh"), prefix, "cmd", "/c", "exit", "0"],
                    env=env, stdin=subprocess.DEVNULL, capture_output=True, timeout=120)
     server = wine_server_of(prefix)
-    samples = {"rays": ([], []), "rays.exe": ([], []), "rays.exe + wineserver": ([], [])}
+    names = ["rays.exe"] if len(exes) == 1 else [f"rays.exe {n + 1}" for n in range(len(exes))]
+    programs = [("rays", [rays])] + [(name, ["wine", exe]) for name, exe in zip(names, exes)]
+    gaps = {name: [] for name, _ in programs}
+    own = {name: [] for name, _ in programs}
+    served = {name: [] for name, _ in programs}  # the server's time during the turn
     try:
         for _ in range(rounds):
-            for name, argv in (("rays", [rays]), ("rays.exe", ["wine", exe])):
+            for name, argv in programs:
                 saved = {k: os.environ.get(k) for k in ("WINEPREFIX", "WINEDEBUG", "HOME")}
                 os.environ.update({k: env[k] for k in saved})
                 try:
@@ -479,23 +490,37 @@ def windows_scenarios(rays, exe, screen, proxy, seconds, rounds):
                 begin = time.monotonic()
                 time.sleep(seconds)
                 times = [t for t in proxy.times(run.pid) if t >= begin]
-                samples[name][0].extend((b - a) * 1000 for a, b in zip(times, times[1:]))
-                samples[name][1].append(process_cpu([run.pid], seconds))
-                if name == "rays.exe":
-                    samples["rays.exe + wineserver"][1].append(
-                        process_cpu([run.pid, server], seconds))
+                gaps[name].extend((b - a) * 1000 for a, b in zip(times, times[1:]))
+                before = (cpu_seconds(run.pid), cpu_seconds(server), time.monotonic())
+                time.sleep(seconds)
+                after = (cpu_seconds(run.pid), cpu_seconds(server), time.monotonic())
+                own[name].append((after[0] - before[0]) / (after[2] - before[2]) * 100)
+                served[name].append((after[1] - before[1]) / (after[2] - before[2]) * 100)
                 run.stop()
     finally:
         subprocess.run(["wineserver", "-k"], env=env, capture_output=True, timeout=30)
         subprocess.run(["rm", "-rf", prefix])
     rows = []
-    for name, (gaps, cpus) in samples.items():
-        if gaps:
+    median = statistics.median
+    linux = median(own["rays"])
+    idle = median(served["rays"])
+    for name, _ in programs:
+        if gaps[name]:
             rows.append((name, "window start speed: present interval p50 / p99 ms",
-                         f"{statistics.median(gaps):.2f} / {percentile(gaps, 0.99):.2f}"
-                         f" (min {min(gaps):.2f}, max {max(gaps):.2f}, n {len(gaps)})"))
+                         f"{median(gaps[name]):.2f} / {percentile(gaps[name], 0.99):.2f}"
+                         f" (min {min(gaps[name]):.2f}, max {max(gaps[name]):.2f},"
+                         f" n {len(gaps[name])})"))
         rows.append((name, "window start speed: CPU % of a core",
-                     f"{statistics.median(cpus):.2f} (median of {len(cpus)})"))
+                     f"{median(own[name]):.2f} (median of {len(own[name])})"))
+    rows.append(("wineserver", "Wine server alone (its services), CPU % of a core",
+                 f"{idle:.2f} (median of {len(served['rays'])}, while rays ran)"))
+    for name, _ in programs[1:]:
+        total = median([a + b for a, b in zip(own[name], served[name])])
+        share = median([a + b - idle for a, b in zip(own[name], served[name])])
+        rows.append((name, "with the Wine server's time: CPU % of a core",
+                     f"{total:.2f}; with only what it adds: {share:.2f}"))
+        rows.append((name, "x the Linux window (alone / +server / +server's added)",
+                     f"{median(own[name]) / linux:.2f} / {total / linux:.2f} / {share / linux:.2f}"))
     return rows
 
 
@@ -765,7 +790,8 @@ def main():
                         help="also in kitty, xterm and foot (scripts/install-deps.sh --test)")
     parser.add_argument("--before", help="the program before a change, for Esc and Enter beside it")
     parser.add_argument("--trials", type=int, default=8, help="presses of Esc and of Enter")
-    parser.add_argument("--windows-exe", help="rays.exe, to measure under Wine beside rays")
+    parser.add_argument("--windows-exe", action="append", default=[],
+                        help="rays.exe, to measure under Wine beside rays; again for another")
     parser.add_argument("--windows-only", action="store_true",
                         help="with --windows-exe: only the two windows at the start speed")
     parser.add_argument("--rounds", type=int, default=3,
@@ -795,8 +821,10 @@ def main():
     try:
         rows = []
         if args.windows_exe:
-            rows += windows_scenarios(rays, str(pathlib.Path(args.windows_exe).resolve()), screen,
-                                      proxy, args.seconds, args.rounds)
+            exes = [str(pathlib.Path(exe).resolve()) for exe in args.windows_exe]
+            for number, exe in enumerate(exes, 1):
+                print(f"rays.exe {number} {exe}" if len(exes) > 1 else f"rays.exe {exe}")
+            rows += windows_scenarios(rays, exes, screen, proxy, args.seconds, args.rounds)
         if not args.windows_only:
             rows += window_scenarios(rays, baseline, screen, proxy, keys, args.seconds)
             rows += terminal_scenarios(rays, baseline, args.seconds, args.before)
@@ -811,8 +839,9 @@ def main():
         proxy.stop()
         screen.stop()
     width = max(len(what) for _, what, _ in rows)
+    names = max([8] + [len(name) for name, _, _ in rows])
     for name, what, value in rows:
-        print(f"{what:<{width}}  {name:<8}  {value}")
+        print(f"{what:<{width}}  {name:<{names}}  {value}")
 
 
 if __name__ == "__main__":

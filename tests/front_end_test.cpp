@@ -131,7 +131,10 @@ protected:
     }
     bool sleepUntil(Clock::time_point wake) override {
         ++sleeps;
-        if (paced) std::this_thread::sleep_until(wake);
+        // mingw-w64's sleep_until can end before the moment (it sleeps whole
+        // milliseconds, rounded down), where a platform's sleep may not.
+        if (paced)
+            while (Clock::now() < wake) std::this_thread::sleep_until(wake);
         bool typed = false;
         for (const auto& [sleep, key] : keysDuringSleep)
             if (sleep == sleeps) {

@@ -73,6 +73,7 @@ PreciseWait::~PreciseWait() {
 }
 
 bool PreciseWait::sleepUntil(Clock::time_point wake, std::span<const HANDLE> alsoWake) {
+    queueSeenEmpty_ = false;
     const auto start = Clock::now();
     if (wake <= start) return false;
     const bool precise = calls_.sleepPrecisely != nullptr;
@@ -109,6 +110,8 @@ bool PreciseWait::sleepUntil(Clock::time_point wake, std::span<const HANDLE> als
             MsgWaitForMultipleObjectsEx(count, handles, timeout, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
         const bool timerRang = timer_ && !precise && result == WAIT_OBJECT_0;
         if (result != WAIT_TIMEOUT && result != WAIT_FAILED && !timerRang) return true;
+        // A timer that rang may have hidden a message that came with it.
+        queueSeenEmpty_ = result == WAIT_TIMEOUT;
         if (left == LongestSleep) return false;
     }
     if (precise) {

@@ -56,10 +56,16 @@ public:
     // woken early by one of those.
     bool sleepUntil(Clock::time_point wake, std::span<const HANDLE> alsoWake = {});
 
+    // True when the last sleep's wait timed out with nothing signalled: the
+    // thread's queue held no message when it ended, and any that came since
+    // wakes the next sleep at once.
+    bool queueSeenEmpty() const { return queueSeenEmpty_; }
+
 private:
     const TimerCalls& calls_;
     Kind kind_;
     HANDLE timer_ = nullptr;
+    bool queueSeenEmpty_ = false;
 };
 
 }  // namespace rays

@@ -1,6 +1,8 @@
 #include "windows/window_picture.h"
 
+#include <algorithm>
 #include <cstring>
+#include <utility>
 
 #include "seam/program_end.h"
 #include "windows/wide_text.h"
@@ -14,6 +16,9 @@ constexpr wchar_t WindowClass[] = L"rays";
 // rays, made from the core's own pages at build time.
 constexpr int IconResource = 1;
 constexpr int SmallestClientWidth = 320, SmallestClientHeight = 240;
+// Changed rows fewer than this apart are copied in one: a copy of its own
+// costs about what a few rows more do.
+constexpr int JoinedGap = 4;
 
 constexpr DWORD WindowedStyle = WS_OVERLAPPEDWINDOW;
 
@@ -109,7 +114,7 @@ bool WindowPicture::create(std::string& why) {
 }
 
 WindowPicture::~WindowPicture() {
-    releaseCanvas();
+    releaseCanvases();
     if (window_ && windowDc_) ReleaseDC(window_, windowDc_);
     if (window_) {
         // Whatever messages come while it goes are no longer this object's.
@@ -141,7 +146,7 @@ LRESULT WindowPicture::handle(UINT message, WPARAM wParam, LPARAM lParam) {
             // Also while the system holds the program in a move or a resize.
             PAINTSTRUCT paint;
             const HDC target = BeginPaint(window_, &paint);
-            present(target);
+            present(target, Copy::Whole);
             EndPaint(window_, &paint);
             return 0;
         }
@@ -152,12 +157,12 @@ LRESULT WindowPicture::handle(UINT message, WPARAM wParam, LPARAM lParam) {
             if (!minimised_) {
                 clientWidth_ = LOWORD(lParam);
                 clientHeight_ = HIWORD(lParam);
-                pacing_.redrawNow();
+                redrawWhole();
             }
             return 0;
         case WM_DISPLAYCHANGE:
             if (const auto interval = refreshInterval()) pacing_.setInterval(*interval);
-            pacing_.redrawNow();
+            redrawWhole();
             return 0;
         case WM_DPICHANGED: {
             const auto* suggested = reinterpret_cast<const RECT*>(lParam);
@@ -256,6 +261,11 @@ void WindowPicture::toggleFullScreen() {
     POINT pointer;
     if (GetCursorPos(&pointer) && WindowFromPoint(pointer) == window_)
         SetCursor(fullScreen_ ? nullptr : LoadCursorW(nullptr, IDC_ARROW));
+    redrawWhole();
+}
+
+void WindowPicture::redrawWhole() {
+    onView_.reset();
     pacing_.redrawNow();
 }
 
@@ -275,13 +285,15 @@ std::optional<WindowPicture::Clock::time_point> WindowPicture::nextDue() const {
 
 void WindowPicture::pump(KeySink& keys) {
     MSG message;
-    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
-        if (message.message == WM_QUIT) {
-            closed_ = true;
-            continue;
+    if (!std::exchange(queueSeenEmpty_, false)) {
+        while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+            if (message.message == WM_QUIT) {
+                closed_ = true;
+                continue;
+            }
+            TranslateMessage(&message);
+            DispatchMessageW(&message);
         }
-        TranslateMessage(&message);
-        DispatchMessageW(&message);
     }
     const std::vector<KeyString> typed = std::move(typed_);
     typed_.clear();
@@ -293,44 +305,72 @@ void WindowPicture::pump(KeySink& keys) {
 
 void WindowPicture::presentNow() {
     if (!windowDc_) windowDc_ = GetDC(window_);
-    if (windowDc_) present(windowDc_);
+    if (windowDc_) present(windowDc_, Copy::Changes);
 }
 
-void WindowPicture::present(HDC target) {
-    if (!fitCanvas()) return;
-    // GDI may still be reading the canvas for an earlier copy.
-    GdiFlush();
-    if (visible_) scaler_->draw(*visible_, pixels_, canvasWidth_ * 4);
-    BitBlt(target, 0, 0, canvasWidth_, canvasHeight_, canvasDc_, 0, 0, SRCCOPY);
+void WindowPicture::present(HDC target, Copy copy) {
+    if (!fitCanvases()) return;
+    // Before any page, the first canvas is all black.
+    std::size_t slot = 0;
+    bool drawn = false;
+    if (visible_) {
+        CanvasSlots::Choice choice = slots_->slotFor(*visible_);
+        if (choice.slot >= canvases_.size() && !addCanvas()) {
+            // No room for another: the canvases made so far are all there are.
+            slots_.emplace(canvases_.size());
+            onView_.reset();
+            choice = slots_->slotFor(*visible_);
+        }
+        slot = choice.slot;
+        if (!choice.holdsPage) {
+            // GDI may still be reading the canvas for an earlier copy.
+            GdiFlush();
+            scaler_->draw(*visible_, canvases_[slot].pixels, canvasWidth_ * 4);
+            drawn = true;
+        }
+    }
+    const HDC canvas = canvases_[slot].dc;
+    // The page on view is still in its slot, unless its canvas was the one
+    // drawn just now (a single slot).
+    if (copy == Copy::Changes && visible_ && onView_ && !(drawn && *onView_ == slot)) {
+        changedRows(slots_->page(*onView_), slots_->page(slot), pictureRect_, JoinedGap, spans_);
+        for (const RowSpan& span : spans_)
+            BitBlt(target, pictureRect_.x, span.top, pictureRect_.width, span.bottom - span.top,
+                   canvas, pictureRect_.x, span.top, SRCCOPY);
+    } else {
+        BitBlt(target, 0, 0, canvasWidth_, canvasHeight_, canvas, 0, 0, SRCCOPY);
+    }
+    if (!visible_)
+        onView_.reset();
+    else if (copy == Copy::Changes)
+        onView_ = slot;
+    else if (onView_ != slot)
+        // A paint copies into its update region alone: the rest still shows
+        // the page on view before.
+        onView_.reset();
     if (visible_) presented(*visible_);
 }
 
-bool WindowPicture::fitCanvas() {
+bool WindowPicture::fitCanvases() {
     const int width = clientWidth_, height = clientHeight_;
     if (width <= 0 || height <= 0) return false;
-    if (canvas_ && width == canvasWidth_ && height == canvasHeight_) return true;
-    releaseCanvas();
-    BITMAPINFO format{};
-    format.bmiHeader.biSize = sizeof format.bmiHeader;
-    format.bmiHeader.biWidth = width;
-    format.bmiHeader.biHeight = -height;  // rows from the top, as the scaler writes them
-    format.bmiHeader.biPlanes = 1;
-    format.bmiHeader.biBitCount = 32;
-    format.bmiHeader.biCompression = BI_RGB;
-    canvasDc_ = CreateCompatibleDC(nullptr);
-    void* bits = nullptr;
-    canvas_ = canvasDc_ ? CreateDIBSection(canvasDc_, &format, DIB_RGB_COLORS, &bits, nullptr, 0)
-                        : nullptr;
-    if (!canvas_) {
-        releaseCanvas();
-        return false;
-    }
-    canvasBefore_ = SelectObject(canvasDc_, canvas_);
-    pixels_ = static_cast<std::uint32_t*>(bits);
+    if (!canvases_.empty() && width == canvasWidth_ && height == canvasHeight_) return true;
+    releaseCanvases();
     canvasWidth_ = width;
     canvasHeight_ = height;
-    // The border stays black; the scaler draws only the picture.
-    std::memset(pixels_, 0, static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4);
+    if (!addCanvas()) {
+        releaseCanvases();
+        return false;
+    }
+    // As many canvases as the memory set aside for them holds, up to a few
+    // more than the animation's round of six pages. Fewer than the round
+    // would each be drawn anew before it came round again: then only one.
+    constexpr std::size_t Memory = std::size_t{96} << 20, Round = 6;
+    const std::size_t bytes =
+        static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4;
+    std::size_t count = std::min(CanvasSlots::MostSlots, Memory / bytes);
+    if (count < Round) count = 1;
+    slots_.emplace(count);
     // A 32-bit DIB pixel is 0x00RRGGBB.
     std::array<std::uint32_t, 16> palette{};
     for (int colour = 0; colour < 16; ++colour) {
@@ -339,20 +379,50 @@ bool WindowPicture::fitCanvas() {
             (std::uint32_t{c.r} << 16) | (std::uint32_t{c.g} << 8) | std::uint32_t{c.b};
     }
     scaler_.emplace(palette);
-    scaler_->fit(options_.scaling == Scaling::WholeMultiples
-                     ? fitPictureInWholeMultiples(width, height)
-                     : fitPicture(width, height));
+    pictureRect_ = options_.scaling == Scaling::WholeMultiples
+                       ? fitPictureInWholeMultiples(width, height)
+                       : fitPicture(width, height);
+    scaler_->fit(pictureRect_);
     return true;
 }
 
-void WindowPicture::releaseCanvas() {
-    if (canvasDc_ && canvasBefore_) SelectObject(canvasDc_, canvasBefore_);
-    if (canvas_) DeleteObject(canvas_);
-    if (canvasDc_) DeleteDC(canvasDc_);
-    canvasDc_ = nullptr;
-    canvas_ = nullptr;
-    canvasBefore_ = nullptr;
-    pixels_ = nullptr;
+bool WindowPicture::addCanvas() {
+    BITMAPINFO format{};
+    format.bmiHeader.biSize = sizeof format.bmiHeader;
+    format.bmiHeader.biWidth = canvasWidth_;
+    format.bmiHeader.biHeight = -canvasHeight_;  // rows from the top, as the scaler writes them
+    format.bmiHeader.biPlanes = 1;
+    format.bmiHeader.biBitCount = 32;
+    format.bmiHeader.biCompression = BI_RGB;
+    Canvas canvas;
+    canvas.dc = CreateCompatibleDC(nullptr);
+    void* bits = nullptr;
+    canvas.bitmap = canvas.dc
+                        ? CreateDIBSection(canvas.dc, &format, DIB_RGB_COLORS, &bits, nullptr, 0)
+                        : nullptr;
+    if (!canvas.bitmap) {
+        if (canvas.dc) DeleteDC(canvas.dc);
+        return false;
+    }
+    canvas.before = SelectObject(canvas.dc, canvas.bitmap);
+    canvas.pixels = static_cast<std::uint32_t*>(bits);
+    // The border stays black; the scaler draws only the picture.
+    std::memset(
+        canvas.pixels, 0,
+        static_cast<std::size_t>(canvasWidth_) * static_cast<std::size_t>(canvasHeight_) * 4);
+    canvases_.push_back(canvas);
+    return true;
+}
+
+void WindowPicture::releaseCanvases() {
+    for (const Canvas& canvas : canvases_) {
+        if (canvas.before) SelectObject(canvas.dc, canvas.before);
+        DeleteObject(canvas.bitmap);
+        DeleteDC(canvas.dc);
+    }
+    canvases_.clear();
+    slots_.reset();
+    onView_.reset();
     canvasWidth_ = canvasHeight_ = 0;
     scaler_.reset();
 }

@@ -13,6 +13,8 @@
 #include "picture/picture_scaler.h"
 #include "picture/refresh_pacing.h"
 #include "picture/window_options.h"
+#include "windows/canvas_slots.h"
+#include "windows/changed_rows.h"
 
 namespace rays {
 
@@ -21,6 +23,9 @@ namespace rays {
 // client size, then copied 1:1 onto the window (BitBlt): every page pixel an
 // even block of whole window pixels in a 4:3 picture, black around it, as in
 // the Linux window. (StretchDIBits would scale it again by rules of its own.)
+// A few such canvases keep the pages shown last (CanvasSlots): a page shown
+// again, as the animation's are every few frames, is only copied; and only
+// the rows that differ from the page on view are copied (changedRows).
 //
 // F11 and Alt+Enter switch between the window and the whole monitor (a
 // borderless window over it, so nothing changes resolution), with the pointer
@@ -44,6 +49,11 @@ public:
     // The window's title, in UTF-8; "rays" until set.
     void setTitle(std::string_view title) override;
 
+    // A wait on the thread's queue has just found it empty: the next pump
+    // need not ask for messages (under Wine each ask is a trip to its
+    // server), for whatever comes after that wait wakes the next one at once.
+    void queueSeenEmpty() { queueSeenEmpty_ = true; }
+
 private:
     explicit WindowPicture(const WindowOptions& options) : options_(options) {}
     static LRESULT CALLBACK windowProcedure(HWND window, UINT message, WPARAM wParam,
@@ -52,12 +62,18 @@ private:
     bool create(std::string& why);
     void keyDown(WPARAM wParam, LPARAM lParam);
     void toggleFullScreen();
-    // Draws the visible page into the canvas and copies it onto the window.
-    void present(HDC target);
+    // Copies the visible page's canvas onto the window, drawing it there
+    // first unless it holds the page already: the whole of it, or only the
+    // rows that differ from the page the window shows.
+    enum class Copy { Whole, Changes };
+    void present(HDC target, Copy copy);
     void presentNow();
-    // A canvas of the client area's size, the scaler fitted to it.
-    bool fitCanvas();
-    void releaseCanvas();
+    // The next present copies the whole picture (an expose, a resize).
+    void redrawWhole();
+    // Canvases of the client area's size, the scaler fitted to them.
+    bool fitCanvases();
+    bool addCanvas();
+    void releaseCanvases();
 
     WindowOptions options_;
     HWND window_ = nullptr;
@@ -70,12 +86,21 @@ private:
     POINT pointer_{};                         // where the pointer was last seen
     bool pointerSeen_ = false;
 
-    HDC canvasDc_ = nullptr;
-    HBITMAP canvas_ = nullptr;
-    HGDIOBJ canvasBefore_ = nullptr;
-    std::uint32_t* pixels_ = nullptr;
+    struct Canvas {
+        HDC dc = nullptr;
+        HBITMAP bitmap = nullptr;
+        HGDIOBJ before = nullptr;
+        std::uint32_t* pixels = nullptr;
+    };
+    std::vector<Canvas> canvases_;  // made as the slots are first taken
+    std::optional<CanvasSlots> slots_;
     int canvasWidth_ = 0, canvasHeight_ = 0;
+    PictureRect pictureRect_{0, 0, 0, 0};
+    // The slot whose picture the whole window shows, when that is known.
+    std::optional<std::size_t> onView_;
+    std::vector<RowSpan> spans_;
     std::optional<PictureScaler> scaler_;
+    bool queueSeenEmpty_ = false;
 
     const Page* visible_ = nullptr;
     RefreshPacing pacing_{SixtyHertz};

@@ -43,10 +43,13 @@ std::unique_ptr<PictureBackend> WindowsPlatform::openPicture(std::string& why) {
         why = "the picture cannot be drawn inside the console on Windows; leave out --terminal";
         return nullptr;
     }
-    return WindowPicture::open(why, options_.window);
+    auto window = WindowPicture::open(why, options_.window);
+    window_ = window.get();
+    return window;
 }
 
 void WindowsPlatform::pictureClosed() {
+    window_ = nullptr;
     ended_ = true;
     console_.clear();
 }
@@ -90,7 +93,9 @@ void WindowsPlatform::writeError(std::string_view line) {
 bool WindowsPlatform::sleepUntil(Clock::time_point wake) {
     std::vector<HANDLE> alsoWake{consoleEndEvent()};
     if (ConsoleKeys* keys = consoleKeys()) alsoWake.push_back(keys->handle());
-    return wait_.sleepUntil(wake, alsoWake);
+    const bool woken = wait_.sleepUntil(wake, alsoWake);
+    if (window_ && wait_.queueSeenEmpty()) window_->queueSeenEmpty();
+    return woken;
 }
 
 }  // namespace rays

@@ -12,6 +12,8 @@
 
 namespace rays {
 
+class WindowPicture;
+
 // The platform of a Windows machine. The character screen is the console (or
 // the redirected standard output). The picture goes to a Win32 window. Keys
 // come from standard input when it is a key script (a pipe or a file), else
@@ -52,6 +54,7 @@ private:
     PreciseWait wait_;
     std::unique_ptr<ScriptKeys> script_;  // when standard input is a key script
     std::optional<ConsoleKeys> consoleKeys_;
+    WindowPicture* window_ = nullptr;  // the picture while it is open
     bool ended_ = false;
 };
 

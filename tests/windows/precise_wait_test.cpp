@@ -152,6 +152,36 @@ TEST(PreciseWait, AnEventWakesIt) {
 TEST(PreciseWait, AMomentPassedAlreadyIsNoSleep) {
     PreciseWait wait;
     EXPECT_FALSE(wait.sleepUntil(Clock::now() - 1ms));
+    EXPECT_FALSE(wait.queueSeenEmpty());
+}
+
+// Whether a look straight after a sleep may skip asking for messages: only
+// when the wait timed out with nothing signalled. A timer that rang may have
+// come together with a message, which the wait then does not report.
+TEST(PreciseWait, SeesTheQueueEmptyOnlyWhenItsWaitTimedOut) {
+    struct Case {
+        const char* name;
+        const TimerCalls& calls;
+        bool highResolution;
+        bool seenEmpty;
+    };
+    const Case cases[] = {
+        {"a high-resolution timer that rang", StandIns, true, false},
+        {"timeouts at a 1 ms tick", StandIns, false, true},
+        {"whole milliseconds and a precise sleep (Wine)", RoundingStandIns, true, true},
+    };
+    for (const Case& c : cases) {
+        record = Record{};
+        record.highResolution = record.ordinary = c.highResolution;
+        PreciseWait wait(c.calls);
+        emptyQueue();
+        EXPECT_FALSE(wait.sleepUntil(Clock::now() + 5ms)) << c.name;
+        EXPECT_EQ(wait.queueSeenEmpty(), c.seenEmpty) << c.name;
+        PostThreadMessageW(GetCurrentThreadId(), WM_USER, 0, 0);
+        EXPECT_TRUE(wait.sleepUntil(Clock::now() + 10s)) << c.name;
+        EXPECT_FALSE(wait.queueSeenEmpty()) << c.name << ": woken by a message";
+        emptyQueue();
+    }
 }
 
 }  // namespace

@@ -175,6 +175,24 @@ class Window(unittest.TestCase):
         run.press("Escape")
         self.assertEqual(run.wait(5), 0, run.describe())
 
+    def test_every_picture_seen_over_a_while_is_a_whole_page(self):
+        # A present copies only the rows whose page rows changed since the
+        # page on view: a row left behind would make a picture that is no
+        # page, some frames on. Before a resize and after it, which copies the
+        # whole picture once and then only changes again.
+        run = self.start()
+        for size in (START_WINDOW, (800, 500)):
+            if size != START_WINDOW:
+                self.screen.xdotool("windowsize", str(run.window), *map(str, size))
+                self.assertTrue(harness.wait_until(lambda: run.size() == size, 5))
+            pages = set()
+            for _ in range(6):
+                time.sleep(random.uniform(0.1, 0.4))
+                pages.add(animation_page(self, run, self.pages)[1])
+            self.assertGreater(len(pages), 1, f"the animation stood still at {size}")
+        run.press("Escape")
+        self.assertEqual(run.wait(5), 0, run.describe())
+
     def test_keys_speed_full_screen_screenshot_and_the_end(self):
         run = self.start()
         run.press("Left")
