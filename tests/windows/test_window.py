@@ -1,27 +1,39 @@
-"""The real rays.exe under Wine, in a window on the X display it is given, the
-way a person runs it: keys typed by xdotool, the window captured from the X
-server and held pixel for pixel to the pages the core drew (tests/golden).
+"""The real rays.exe under Wine, in a window on the X displays it is given,
+the way a person runs it: keys typed by xdotool, the window captured from the
+X server and held pixel for pixel to the pages the core drew (tests/golden).
 
 scripts/test-windows.sh runs it, with these set:
-  DISPLAY      a private Xvfb of 1280x1024 with openbox, which Wine's server
-               and desktop were started on
-  WINEPREFIX   the private prefix, its server running
+  RAYS_WINDOWS_SCREENS  the screens, one a line: a display, a space and a
+               Wine prefix. Each display is a private Xvfb of 1280x1024 with
+               openbox; each prefix is one of its own, whose server and
+               desktop were started on that display and are running. Without
+               it, the one screen of DISPLAY and WINEPREFIX.
   RAYS_EXE     the cross-built rays.exe
+  RAYS_ICON    the .ico its resources hold
   RAYS_WINDOWS_PRESSES  single Enter and Esc presses at random moments (20)
+
+The tests, and the runs of the presses, go side by side, each on a screen
+of its own for as long as it takes: a screen has one keyboard focus and one
+pointer, and a Wine server one foreground window, which the keys go to.
 
 Wine reports a Windows exit code to Linux as its low byte: 0xC000013A, the
 status of an end by Ctrl+C, arrives as 58.
 """
 
+import contextlib
+import functools
 import os
+import queue
 import random
 import signal
 import statistics
 import struct
 import subprocess
 import sys
+import threading
 import time
 import unittest
+from concurrent.futures import ThreadPoolExecutor
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 REPO = os.path.dirname(os.path.dirname(HERE))
@@ -36,17 +48,18 @@ START_WINDOW = (960, 720)
 CONTROL_C_STATUS = 0xC000013A & 0xFF
 
 
+@functools.cache
 def golden_pages():
     return [harness.read_picture_file(os.path.join(REPO, "tests", "golden", f"page{n}.png"))
             for n in range(harness.PAGE_COUNT)]
 
 
 class Screen:
-    """The display the script started, with Wine's desktop on it."""
+    """A display the script started, with the desktop of a Wine prefix on it."""
 
-    def __init__(self):
-        self.name = os.environ["DISPLAY"]
-        self.env = dict(os.environ)
+    def __init__(self, display, prefix):
+        self.name = display
+        self.env = dict(os.environ, DISPLAY=display, WINEPREFIX=prefix)
         self.x = harness.XConnection(self.name)
 
     def xdotool(self, *args, timeout=10):
@@ -59,6 +72,41 @@ class Screen:
 
     def press(self, *keys, delay_ms=12):
         self.xdotool("key", "--delay", str(delay_ms), *keys)
+
+
+class Screens:
+    """The screens, each lent to one test or run at a time."""
+
+    def __init__(self):
+        lines = os.environ.get("RAYS_WINDOWS_SCREENS") or \
+            f"{os.environ['DISPLAY']} {os.environ['WINEPREFIX']}"
+        self.free = queue.Queue()
+        self.count = 0
+        for line in lines.splitlines():
+            if line.strip():
+                self.free.put(Screen(*line.strip().split(" ", 1)))
+                self.count += 1
+
+    @contextlib.contextmanager
+    def lent(self):
+        screen = self.free.get()
+        try:
+            yield screen
+        finally:
+            self.free.put(screen)
+
+
+@functools.cache
+def screens():
+    return Screens()
+
+
+class OnAScreen(unittest.TestCase):
+    """A test with a screen to itself, and the golden pages."""
+
+    def setUp(self):
+        self.screen = self.enterContext(screens().lent())
+        self.pages = golden_pages()
 
 
 class WineRun:
@@ -146,12 +194,7 @@ def animation_page(test, run, pages):
     return shot, number
 
 
-class Window(unittest.TestCase):
-    @classmethod
-    def setUpClass(cls):
-        cls.screen = Screen()
-        cls.pages = golden_pages()
-
+class Window(OnAScreen):
     def start(self, args=()):
         run = WineRun(self.screen, args)
         self.addCleanup(run.stop)
@@ -226,7 +269,7 @@ class Window(unittest.TestCase):
         self.assertIsNone(run.wait(0.3), "Alt+Enter ended the demo")
 
         # F12: the page on view, in the Pictures folder, its pixels those of a page.
-        folder = pictures_folder()
+        folder = pictures_folder(self.screen.env)
         before = set(os.listdir(folder)) if os.path.isdir(folder) else set()
         run.press("F12")
         saved = harness.wait_until(lambda: sorted(set(os.listdir(folder)) - before)
@@ -257,8 +300,11 @@ class Window(unittest.TestCase):
         run.find_window()
         self.assertTrue(run.wait_for_title("rays — 23 ms per frame", timeout=10), run.describe())
         self.assertIsNone(run.wait(0.5), "it ended by itself")
-        self.screen.xdotool("mousemove", "--window", str(run.window), "200", "200")
-        self.screen.xdotool("mousemove", "--window", str(run.window), "260", "230")
+        # Two moves over the window, the second relative to the first: where the
+        # window opened under the pointer, Windows has told it where the pointer
+        # was, and the first move ends it already, the window with it.
+        self.screen.xdotool("mousemove", "--window", str(run.window), "200", "200",
+                            "mousemove_relative", "60", "30")
         self.assertEqual(run.wait(5), 0, run.describe())
 
     def test_closing_the_window_ends_the_demo(self):
@@ -283,12 +329,11 @@ class Window(unittest.TestCase):
             self.assertEqual(icons[size], expected[size], f"the {size}x{size} icon")
 
 
-class FrameInterval(unittest.TestCase):
+class FrameInterval(OnAScreen):
     def test_frames_at_the_start_speed_come_23_ms_apart(self):
-        screen = Screen()
-        with WineRun(screen) as run:
+        with WineRun(self.screen) as run:
             run.find_window()
-            watch = harness.PageWatch(run, golden_pages())
+            watch = harness.PageWatch(run, self.pages)
             harness.wait_until(lambda: watch.page() in range(1, 7), timeout=10)
             seen, _ = watch.watch(3.0)
         period = harness.frame_period(seen)
@@ -304,33 +349,38 @@ class FrameInterval(unittest.TestCase):
 
 class Presses(unittest.TestCase):
     """One press of Enter or of Esc at a random moment of a 23 ms frame ends the
-    animation, every time."""
+    animation, every time. Each press is a run of its own, on whichever screen
+    is free."""
 
     def test_a_single_enter_or_esc_ends_the_animation_every_time(self):
-        screen = Screen()
-        pages = golden_pages()
-        rng = random.Random(17)
+        def press_once(key, number):
+            """How long after the press the run ended, or None."""
+            rng = random.Random(f"17:{key}:{number}")
+            with screens().lent() as screen, WineRun(screen) as run:
+                run.find_window()
+                watch = harness.PageWatch(run, golden_pages())
+                harness.wait_until(lambda: watch.page() in range(1, 7), timeout=10)
+                key_presses.random_moment_of_a_frame(key_presses.START_DELAY_MS, rng)
+                pressed = time.monotonic()
+                run.press(key)
+                if run.wait(1.0) == 0:
+                    return time.monotonic() - pressed
+            return None
+
+        runs = [(key, number) for key in ("Return", "Escape") for number in range(PRESSES)]
+        with ThreadPoolExecutor(max_workers=screens().count) as pool:
+            times = list(pool.map(lambda run: press_once(*run), runs))
         for key in ("Return", "Escape"):
-            ended = []
-            for _ in range(PRESSES):
-                with WineRun(screen) as run:
-                    run.find_window()
-                    watch = harness.PageWatch(run, pages)
-                    harness.wait_until(lambda: watch.page() in range(1, 7), timeout=10)
-                    key_presses.random_moment_of_a_frame(key_presses.START_DELAY_MS, rng)
-                    pressed = time.monotonic()
-                    run.press(key)
-                    if run.wait(1.0) == 0:
-                        ended.append(time.monotonic() - pressed)
+            ended = [t for (pressed, _), t in zip(runs, times) if pressed == key and t is not None]
             print(f"\n{key} once at a random moment: {len(ended)} of {PRESSES} ended"
                   + (f", median {statistics.median(ended) * 1000:.0f} ms after the press"
                      if ended else ""), file=sys.stderr)
             self.assertEqual(len(ended), PRESSES, key)
 
 
-class KeyScripts(unittest.TestCase):
+class KeyScripts(OnAScreen):
     def run_script(self, stdin, data=None):
-        run = WineRun(Screen(), stdin=stdin)
+        run = WineRun(self.screen, stdin=stdin)
         self.addCleanup(run.stop)
         if data is not None:
             run.process.stdin.write(data)
@@ -351,10 +401,10 @@ class KeyScripts(unittest.TestCase):
         self.assertEqual((status, out, err), (0, b"1\n", b""))
 
 
-class CommandLine(unittest.TestCase):
+class CommandLine(OnAScreen):
     def run_exe(self, *args):
         result = subprocess.run(["wine", EXE, *args], stdin=subprocess.DEVNULL,
-                                capture_output=True, env=Screen().env, timeout=30)
+                                capture_output=True, env=self.screen.env, timeout=30)
         return result.returncode, result.stdout, result.stderr
 
     def test_version_help_and_a_wrong_option(self):
@@ -385,13 +435,13 @@ class CommandLine(unittest.TestCase):
         self.assertIn(b"inside the console", err)
 
 
-def pictures_folder():
-    """The Pictures folder of Wine's user, as a Linux path."""
+def pictures_folder(env):
+    """The Pictures folder of Wine's user in the prefix of env, as a Linux path."""
     result = subprocess.run(["wine", "cmd", "/c", "echo", "%USERPROFILE%"], capture_output=True,
-                            stdin=subprocess.DEVNULL, env=os.environ, timeout=30)
+                            stdin=subprocess.DEVNULL, env=env, timeout=30)
     profile = result.stdout.decode().strip()
     path = subprocess.run(["winepath", "-u", profile + "\\Pictures"], capture_output=True,
-                          env=os.environ, timeout=30).stdout.decode().strip()
+                          env=env, timeout=30).stdout.decode().strip()
     return os.path.realpath(path)
 
 
@@ -426,6 +476,66 @@ def ico_images(path):
         images[(w, h)] = [struct.unpack("<I", row[x * 4:x * 4 + 4])[0]
                           for row in rows for x in range(w)]
     return images
+
+
+class SideBySide(unittest.TestSuite):
+    """Runs its tests at once, each in a thread of its own, as many at a time
+    as there are screens (the presses' test lends them to its runs and holds
+    none itself); each test's outcome is told whole as it ends."""
+
+    def run(self, result, debug=False):
+        tests = list(self)
+        screens()  # the X connections, opened before the threads
+        golden_pages()
+        told = threading.Lock()
+
+        def run_one(test):
+            outcome = _Outcome()
+            test(outcome)
+            with told:
+                outcome.tell(test, result)
+
+        with ThreadPoolExecutor(max_workers=screens().count + 1) as pool:
+            for done in [pool.submit(run_one, test) for test in tests]:
+                done.result()
+        return result
+
+
+class _Outcome(unittest.TestResult):
+    """What a test's run gave, to be told to the real result afterwards."""
+
+    def __init__(self):
+        super().__init__()
+        self.calls = []
+
+    def _keep(name):  # noqa: N805
+        return lambda self, *args: self.calls.append((name, args))
+
+    addSuccess = _keep("addSuccess")
+    addFailure = _keep("addFailure")
+    addError = _keep("addError")
+    addSkip = _keep("addSkip")
+    addExpectedFailure = _keep("addExpectedFailure")
+    addUnexpectedSuccess = _keep("addUnexpectedSuccess")
+    addSubTest = _keep("addSubTest")
+
+    def tell(self, test, result):
+        result.startTest(test)
+        for name, args in self.calls:
+            getattr(result, name)(*args)
+        result.stopTest(test)
+
+
+def load_tests(loader, tests, pattern):
+    """All the tests side by side; the longest (the presses, then the frame
+    interval) first, so that the others fill the screens around them."""
+    def each(suite):
+        for test in suite:
+            yield from each(test) if isinstance(test, unittest.TestSuite) else [test]
+
+    longest = (Presses, FrameInterval)
+    return SideBySide(sorted(each(tests), key=lambda test: next(
+        (n for n, case in enumerate(longest) if isinstance(test, case)), len(longest))))
 
 
 if __name__ == "__main__":
