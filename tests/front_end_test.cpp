@@ -6,9 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <deque>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -50,8 +50,11 @@ private:
 };
 
 // A picture that presents a changed page once a refresh, as RefreshPacing lets
-// a back end, and notes how many pages it had been shown by each present.
+// a back end, and notes how many pages it had been shown by each present. Its
+// time is a clock of the test's own, which only sleeps move on: the work
+// between sleeps takes none, however busy the machine is.
 struct PacedRecord {
+    Clock::time_point clock = Clock::time_point{} + std::chrono::hours(1);
     std::vector<std::pair<Clock::time_point, int>> presents;
 };
 
@@ -63,8 +66,7 @@ public:
         pacing_.changed();
     }
     void pump(KeySink&) override {
-        const auto now = Clock::now();
-        if (pacing_.due(now)) record_.presents.emplace_back(now, shown_);
+        if (pacing_.due(record_.clock)) record_.presents.emplace_back(record_.clock, shown_);
     }
     std::optional<Clock::time_point> nextDue() const override { return pacing_.nextDue(); }
 
@@ -114,7 +116,7 @@ public:
     int animationsStarted = 0;
     std::vector<std::string> errors;
     PictureRecord picture;
-    // A picture presented at a refresh's pace, and sleeps that take their time.
+    // A picture presented at a refresh's pace, and the clock its sleeps move on.
     std::optional<PacedRecord> paced;
 
     void writeText(std::string_view) override {}
@@ -130,12 +132,10 @@ protected:
         if (paced) return std::make_unique<PacedPicture>(*paced);
         return std::make_unique<RecordingPicture>(picture);
     }
+    Clock::time_point currentTime() const override { return paced ? paced->clock : Clock::now(); }
     bool sleepUntil(Clock::time_point wake) override {
         ++sleeps;
-        // mingw-w64's sleep_until can end before the moment (it sleeps whole
-        // milliseconds, rounded down), where a platform's sleep may not.
-        if (paced)
-            while (Clock::now() < wake) std::this_thread::sleep_until(wake);
+        if (paced) paced->clock = std::max(paced->clock, wake);
         bool typed = false;
         for (const auto& [sleep, key] : keysDuringSleep)
             if (sleep == sleeps) {
@@ -410,14 +410,12 @@ TEST(FrontEnd, WithoutAPictureTheReasonIsToldOnceTheScreenIsBlank) {
     EXPECT_EQ(platform.errors, std::vector<std::string>{"no screen here"});
 }
 
-// One run of 300 frames of the fastest speed, on the real clock: what it got
-// wrong, or nothing.
-std::string fastestFramesFault() {
+TEST(FrontEnd, FramesShorterThanARefreshWakeOnceARefreshAndEachPresentShowsTheNewest) {
     TestFrontEnd platform(FrontEnd::Options{});
     platform.paced.emplace();
-    if (!platform.enterGraphics()) return "no picture";
+    ASSERT_TRUE(platform.enterGraphics());
     Page page{};
-    // A page shown, then a millisecond's countdown.
+    // 300 frames of the fastest speed: a page shown, then a millisecond's countdown.
     constexpr int Frames = 300;
     platform.waitUntil(platform.now() + 1ms);  // from here on the program's time
     const auto start = platform.now();
@@ -425,37 +423,19 @@ std::string fastestFramesFault() {
         platform.showPage(page);
         platform.waitUntil(platform.now() + 1ms);
     }
-    std::ostringstream fault;
     // The program's time moved on exactly a frame delay a frame.
-    if (platform.now() - start != Frames * 1ms)
-        fault << "the program's time moved on " << (platform.now() - start).count() << " ns; ";
+    EXPECT_EQ(platform.now() - start, Frames * 1ms);
     const auto& presents = platform.paced->presents;
-    if (presents.size() < 15u) fault << "only " << presents.size() << " presents; ";
-    if (platform.sleeps > static_cast<int>(presents.size()) * 2 + 4)
-        fault << "woke " << platform.sleeps << " times for " << presents.size() << " presents; ";
+    ASSERT_GE(presents.size(), 15u);
+    EXPECT_LE(platform.sleeps, static_cast<int>(presents.size()) * 2 + 4)
+        << "woke " << platform.sleeps << " times for " << presents.size() << " presents";
     for (const auto& [when, shown] : presents) {
         // The frames due by a present are worked out before it: the page shown is
         // the one the program had reached by then, a frame or two at most behind.
         const auto due = std::chrono::duration_cast<std::chrono::milliseconds>(when - start);
-        if (shown < std::min<int>(Frames, static_cast<int>(due.count())) - 2) {
-            fault << "the present at " << due.count() << " ms showed page change " << shown;
-            break;
-        }
+        EXPECT_GE(shown, std::min<int>(Frames, static_cast<int>(due.count())) - 2)
+            << "present at " << due.count() << " ms showed page change " << shown;
     }
-    return fault.str();
-}
-
-TEST(FrontEnd, FramesShorterThanARefreshWakeOnceARefreshAndEachPresentShowsTheNewest) {
-    // The run keeps to the real clock, and a machine that takes the processor
-    // away for longer than a refresh puts the program behind, where its time
-    // rightly goes over to the real one. So a fault counts only when it comes
-    // in each of three runs; a fault of the front end comes in every run.
-    std::vector<std::string> faults;
-    for (int run = 0; run < 3; ++run) {
-        faults.push_back(fastestFramesFault());
-        if (faults.back().empty()) return;
-    }
-    ADD_FAILURE() << "1: " << faults[0] << "\n2: " << faults[1] << "\n3: " << faults[2];
 }
 
 }  // namespace

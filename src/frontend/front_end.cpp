@@ -103,7 +103,7 @@ void FrontEnd::frameDelayChanged(float frameDelay) {
     const bool starting = drawing_;
     drawing_ = false;
     if (options_.screensaver != Screensaver::Off && !roundEnd_)
-        roundEnd_ = Clock::now() + options_.screensaverRound;
+        roundEnd_ = currentTime() + options_.screensaverRound;
     if (starting) animationStarting();
     title_ = frameDelayTitle(frameDelay);
     if (picture_) picture_->setTitle(title_);
@@ -135,7 +135,7 @@ void FrontEnd::stirred() {
 
 void FrontEnd::toggleRecording() {
     if (!picture_) return;
-    const auto now = Clock::now();
+    const auto now = currentTime();
     if (now - lastRecordKey_ < RecordRepeat) return;
     lastRecordKey_ = now;
     if (recording_)
@@ -159,7 +159,7 @@ void FrontEnd::beginRecording(const std::string& path) {
 }
 
 void FrontEnd::stopRecording() {
-    recording_->stop(Clock::now());
+    recording_->stop(currentTime());
     stoppedRecordings_.push_back(std::move(recording_));
 }
 
@@ -173,7 +173,7 @@ void FrontEnd::finishRecordings() {
 void FrontEnd::endIfDue() {
     endIfAsked();
     if (endAsked_) throw ProgramEnd{};
-    if (roundEnd_ && Clock::now() >= *roundEnd_) {
+    if (roundEnd_ && currentTime() >= *roundEnd_) {
         roundOver_ = true;
         throw ProgramEnd{};
     }
@@ -183,7 +183,7 @@ void FrontEnd::saveVisiblePage() {
     // With nothing on view there is nothing to save; the key is still not
     // the program's.
     if (!picture_ || !visible_) return;
-    const auto now = Clock::now();
+    const auto now = currentTime();
     if (now - lastScreenshot_ < ScreenshotRepeat) return;
     lastScreenshot_ = now;
     const auto result = saveScreenshot(*visible_);
@@ -201,7 +201,7 @@ void FrontEnd::saveVisiblePage() {
 
 void FrontEnd::look() {
     endIfDue();
-    lastWatch_ = Clock::now();
+    lastWatch_ = currentTime();
     lookedSinceSleep_ = true;
     if (picture_) picture_->pump(*this);
     lookForKeys();
@@ -213,10 +213,10 @@ KeyString FrontEnd::takeKey() {
     // The drawing's pause comes before the poll, and a key typed during it
     // ends it, so Enter cuts the drawing short at once.
     if (drawing_ && options_.drawDelay.count() > 0)
-        wait(Clock::now() + options_.drawDelay, Until::KeyOrDeadline);
+        wait(currentTime() + options_.drawDelay, Until::KeyOrDeadline);
     // Whatever comes while the program works wakes the next wait at once;
     // only when no wait comes along (the drawing) must polls look.
-    if (Clock::now() - lastWatch_ >= PollLookInterval) look();
+    if (currentTime() - lastWatch_ >= PollLookInterval) look();
     if (auto key = scriptedKey()) return *key;
     return arrival_.take();
 }
@@ -224,7 +224,7 @@ KeyString FrontEnd::takeKey() {
 void FrontEnd::waitUntil(Clock::time_point deadline) { wait(deadline, Until::Deadline); }
 
 FrontEnd::Clock::time_point FrontEnd::now() {
-    const auto real = Clock::now();
+    const auto real = currentTime();
     if (programTime_ && real - *programTime_ < SixtyHertz) return *programTime_;
     return real;
 }
@@ -255,11 +255,11 @@ void FrontEnd::wait(Clock::time_point deadline, Until until) {
     bool woken = false;
     for (;;) {
         endIfDue();
-        const auto current = Clock::now();
+        const auto current = currentTime();
         if (woken || nextWake(Clock::time_point::max()) <= current ||
             (blind() && current - lastWatch_ >= PollLookInterval))
             look();
-        if (Clock::now() >= deadline) break;
+        if (currentTime() >= deadline) break;
         if (until == Until::KeyOrDeadline && arrival_.pending()) break;
         // A present syncs with the display, and events read then wait in a
         // queue that no sleep on the descriptor would notice.
@@ -273,18 +273,18 @@ void FrontEnd::wait(Clock::time_point deadline, Until until) {
             // A platform's sleep may not see keys coming (a web page's
             // timer): a wait that a key ends looks again after a refresh at
             // the latest.
-            wake = std::min(wake, Clock::now() + KeyLookInterval);
+            wake = std::min(wake, currentTime() + KeyLookInterval);
         } else if (wake == deadline && picture_) {
             if (const auto present = picture_->nextDue();
                 present && *present > deadline && *present - deadline < SixtyHertz)
                 wake = *present;
         }
         woken = sleepUntil(wake);
-        lastWatch_ = sleptUntil_ = Clock::now();
+        lastWatch_ = sleptUntil_ = currentTime();
         if (!woken && wake > deadline && sleptUntil_ >= deadline) break;
     }
     // A wait a key cut short ends now, not at its deadline.
-    programTime_ = std::min(deadline, Clock::now());
+    programTime_ = std::min(deadline, currentTime());
 }
 
 }  // namespace rays

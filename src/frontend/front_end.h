@@ -89,6 +89,10 @@ protected:
     // Sleeps until `wake`, or until an event, a key or a signal may have come;
     // true when woken early by one of those.
     virtual bool sleepUntil(Clock::time_point wake) = 0;
+    // The time the rules go by: the steady clock the platforms' sleeps keep
+    // to. A test's stand-in whose sleeps only move its own clock on replaces
+    // both, so that its runs never depend on how busy the machine is.
+    virtual Clock::time_point currentTime() const { return Clock::now(); }
     // Ends the program (ProgramEnd) when the platform was asked to end, by a
     // signal, say.
     virtual void endIfAsked() {}
