@@ -211,8 +211,10 @@ class RecordingChecks:
         print(f"\n{what}: {len(frames)} frames, {total:.3f} s recorded, {run:.3f} s from the "
               f"first picture to the exit; {count}/{len(seen)} changes seen matched", flush=True)
         # The recording ends as the program begins to end; the exit comes a
-        # little later, once the file is written and the window closed.
-        self.assertLessEqual(total, run + 0.005, what)
+        # little later, once the file is written and the window closed. The
+        # run's start is placed by when the test saw the pages, and a capture
+        # on a busy machine sees them late: so within a frame, not exactly.
+        self.assertLessEqual(total, run + self.FRAME, what)
         self.assertLessEqual(run - total, self.FRAME + 0.030, what)
         return total
 
