@@ -21,11 +21,14 @@ END
 results=()
 current=""
 fuzzers=()
+began=$SECONDS
 begin() {
   current=$1
+  began=$SECONDS
   echo "== $current"
 }
-passed() { results+=("passed  $current${1:+ ($1)}"); }
+# The summary tells each stage's time, from its beginning to its end.
+passed() { results+=("passed  $current${1:+ ($1)}: $((SECONDS - began)) s"); }
 summarise() {
   local status=$?
   # A fuzzing run still going when another stage failed ends with the script.
@@ -34,7 +37,7 @@ summarise() {
   echo
   echo "== summary"
   printf '  %s\n' "${results[@]}"
-  [[ $status -eq 0 ]] && echo "  everything passed" || echo "  stopped at the first failure"
+  [[ $status -eq 0 ]] && echo "  everything passed in $SECONDS s" || echo "  stopped at the first failure"
 }
 trap summarise EXIT
 
