@@ -341,6 +341,13 @@ class Foot(PixelTerminal):
         # The pointer's picture is in weston's screenshots: out of the way, on
         # the last row of cells, which the picture never covers.
         self.screen.xdotool("mousemove", "--window", str(self.window), "999", "799")
+        # On a busy machine foot's surface could come up without weston's
+        # keyboard focus, and then no key ever reached it. A click activates
+        # the surface under the pointer in the kiosk shell; the shell at its
+        # prompt ignores it. (A real click, through XTest: weston's X11 back
+        # end ends on a sent one.)
+        self.screen.xdotool("windowfocus", "--sync", str(self.window))
+        self.screen.xdotool("click", "1")
 
     def text_area(self):
         # foot tells its pixels a moment after it starts.
