@@ -218,9 +218,22 @@ def run_on_answering_pty(args=(), answer=b"", env=None, seconds=3.0, size=(100, 
             if asked is not None and first_frame is None and \
                     re.search(rb"\x1b\[\?2026h|\x1b_Ga=T", out[out.find(b"\x1b[c"):]):
                 first_frame = time.monotonic()
-        if process.poll() is None:
-            os.write(master, b"\r")
-        process.wait(10)
+        # Enter ends the animation; one that comes while the rays are still
+        # being drawn (a slow build, a busy machine) only cuts the drawing
+        # short, and the next ends the animation. The output is read on
+        # meanwhile, so the terminal never stalls the program's end.
+        ended = time.monotonic() + 10
+        next_enter = time.monotonic()
+        while process.poll() is None and time.monotonic() < ended:
+            if time.monotonic() >= next_enter:
+                os.write(master, b"\r")
+                next_enter = time.monotonic() + 1.0
+            if select.select([master], [], [], 0.01)[0]:
+                try:
+                    os.read(master, 1 << 20)
+                except OSError:
+                    pass
+        process.wait(1)
     finally:
         if process.poll() is None:
             process.kill()
