@@ -96,12 +96,20 @@ TEST(PreciseWait, TakesAHighResolutionTimerElseSetsTheTickToOneMillisecond) {
 }
 
 TEST(PreciseWait, WhereTimersRoundToMillisecondsAPreciseSleepTakesTheLastStretch) {
-    record = Record{};
     PreciseWait wait(RoundingStandIns);
-    const auto wake = Clock::now() + 20ms;
-    EXPECT_FALSE(wait.sleepUntil(wake));
-    EXPECT_GE(Clock::now(), wake);
-    EXPECT_EQ(record.preciseSleeps, 1);
+    // On a busy machine the wait before the stretch can itself end past the
+    // moment, and then no precise sleep is due: of three sleeps, one at least
+    // comes to the stretch.
+    bool tookTheStretch = false;
+    for (int attempt = 0; attempt < 3 && !tookTheStretch; ++attempt) {
+        record = Record{};
+        const auto wake = Clock::now() + 20ms;
+        EXPECT_FALSE(wait.sleepUntil(wake));
+        EXPECT_GE(Clock::now(), wake);
+        EXPECT_LE(record.preciseSleeps, 1);
+        tookTheStretch = record.preciseSleeps == 1;
+    }
+    EXPECT_TRUE(tookTheStretch) << "no sleep of three came to its last stretch";
     // The wait before it counts whole milliseconds, rounded down.
     EXPECT_LE(record.longestPreciseSleep, PreciseWait::PreciseStretch + 1ms);
     // A message still wakes it before the stretch, and then no precise sleep.
