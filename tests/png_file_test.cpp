@@ -18,11 +18,11 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
-Page randomPage(std::uint32_t seed) {
+Page randomPage(std::uint32_t state) {
     Page page{};
     for (std::uint8_t& pixel : page) {
-        seed = seed * 1664525u + 1013904223u;
-        pixel = static_cast<std::uint8_t>(seed >> 28);
+        state = state * 1664525u + 1013904223u;
+        pixel = static_cast<std::uint8_t>(state >> 28);
     }
     return page;
 }

@@ -92,24 +92,24 @@ PngImage decoded(const Bytes& file) {
 }
 
 // A picture whose rows and columns differ everywhere, so each filter predicts something.
-Picture gradient(int width, int height, int seed = 0) {
+Picture gradient(int width, int height, int shift = 0) {
     Picture picture{width, height, {}};
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x)
-            picture.pixels.push_back({static_cast<std::uint8_t>(x * 7 + y * 3 + seed),
-                                      static_cast<std::uint8_t>(x * y + seed * 5),
+            picture.pixels.push_back({static_cast<std::uint8_t>(x * 7 + y * 3 + shift),
+                                      static_cast<std::uint8_t>(x * y + shift * 5),
                                       static_cast<std::uint8_t>(255 - x * 2 - y)});
     return picture;
 }
 
 // Pixels that deflate hardly at all: a frame then needs several chunks.
-Picture noise(int width, int height, std::uint32_t seed) {
+Picture noise(int width, int height, std::uint32_t state) {
     Picture picture{width, height, {}};
     for (int i = 0; i < width * height; ++i) {
-        seed = seed * 1664525u + 1013904223u;
-        picture.pixels.push_back({static_cast<std::uint8_t>(seed >> 24),
-                                  static_cast<std::uint8_t>(seed >> 16),
-                                  static_cast<std::uint8_t>(seed >> 8)});
+        state = state * 1664525u + 1013904223u;
+        picture.pixels.push_back({static_cast<std::uint8_t>(state >> 24),
+                                  static_cast<std::uint8_t>(state >> 16),
+                                  static_cast<std::uint8_t>(state >> 8)});
     }
     return picture;
 }
@@ -392,9 +392,9 @@ TEST(AnimatedPng, FramesStreamWithTheirOwnDelaysAndOneSequenceCount) {
 
 TEST(AnimatedPng, StreamedIsByteForByteTheWholeFileEncoding) {
     std::vector<Picture> frames;
-    for (int seed = 0; seed < 4; ++seed) {
+    for (int number = 0; number < 4; ++number) {
         Picture frame{64, 48, {}};
-        for (int i = 0; i < 64 * 48; ++i) frame.pixels.push_back(paletteColour((i / 7 + seed) % 5));
+        for (int i = 0; i < 64 * 48; ++i) frame.pixels.push_back(paletteColour((i / 7 + number) % 5));
         frames.push_back(frame);
     }
     const FrameDelay delay{46, 1000};

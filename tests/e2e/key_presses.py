@@ -84,12 +84,12 @@ def measured_period(watch, delay_ms):
     return period, seen
 
 
-def check_speed_presses(test, press, watch, keys, start_delay_ms, moments_seed, first=1,
+def check_speed_presses(test, press, watch, keys, start_delay_ms, moments, first=1,
                         total=None):
     """Presses each key at a random moment of a frame, then checks the
     frame period the press leaves: one press, one change of speed.  The keys
     are presses first, first + 1, ... of total."""
-    rng = random.Random(f"{moments_seed}:{first}")
+    rng = random.Random(f"{moments}:{first}")
     total = total or len(keys)
     delay = start_delay_ms
     for number, key in enumerate(keys, start=first):
@@ -99,7 +99,7 @@ def check_speed_presses(test, press, watch, keys, start_delay_ms, moments_seed, 
         time.sleep(delay / 1000 + 0.04)
         expected = after(key, delay)
         period, seen = measured_period(watch, expected)
-        what = (f"press {number} of {total} ({key}, from {delay} ms a frame, seed {moments_seed}): "
+        what = (f"press {number} of {total} ({key}, from {delay} ms a frame, moments {moments}): "
                 f"frames should last {expected} ms")
         test.assertIsNotNone(period, f"{what}; pages seen {[(round(t, 3), p) for t, p in seen]}")
         low = expected / 1000 * SLACK_BELOW
@@ -139,7 +139,7 @@ def speed_press_lanes(keys, lanes):
     return stretches
 
 
-def check_key_ends_runs(test, start_run, key, slow, runs, moments_seed, lanes=1):
+def check_key_ends_runs(test, start_run, key, slow, runs, moments, lanes=1):
     """Starts the program `runs` times; each time presses key once at a
     random moment of an animation frame, at the start speed or the slow one,
     and checks that the run ends with status 0 within a frame and a bit.
@@ -147,18 +147,18 @@ def check_key_ends_runs(test, start_run, key, slow, runs, moments_seed, lanes=1)
     animation is on view; the runs share out among that many lanes, which
     run side by side (run n in lane (n - 1) % lanes)."""
     side_by_side(lanes, lambda lane: _key_ends_runs(test, start_run, key, slow, runs,
-                                                    moments_seed, lane, lanes))
+                                                    moments, lane, lanes))
 
 
-def _key_ends_runs(test, start_run, key, slow, runs, moments_seed, lane, lanes):
+def _key_ends_runs(test, start_run, key, slow, runs, moments, lane, lanes):
     for number in range(lane + 1, runs + 1, lanes):
-        rng = random.Random(f"{moments_seed}:{number}")
+        rng = random.Random(f"{moments}:{number}")
         press, wait, describe = start_run(lane)
         delay = reach_slow_speed(press) if slow else START_DELAY_MS
         random_moment_of_a_frame(delay, rng)
         press(key)
         limit = delay / 1000 + 0.5
         status = wait(limit)
-        what = f"run {number} of {runs}: {key} at {delay} ms a frame (seed {moments_seed})"
+        what = f"run {number} of {runs}: {key} at {delay} ms a frame (moments {moments})"
         test.assertIsNotNone(status, f"{what}: still running {limit} s later; {describe()}")
         test.assertEqual(status, 0, f"{what}: {describe()}")

@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Measures how a person's single key presses fare: not a test, a report.
 
-    measure_keys.py RAYS_BIN [RUNS] [SEED]
+    measure_keys.py RAYS_BIN [RUNS] [MOMENTS]
 
 Starts the program RUNS times (default 20) in a window on a private Xvfb,
 presses one key (Return, then Escape) at a random moment of an animation

@@ -3,8 +3,8 @@ random moments of a frame: a single Enter or Esc ends the demo every time,
 and each Left or Right press changes the speed exactly once, at the start
 speed and at a frame delay of 736 steps.
 
-RAYS_KEY_SEED picks the random moments (a new seed each run otherwise); a
-failure names the seed."""
+RAYS_KEY_MOMENTS picks the random moments (a new number each run otherwise); a
+failure names the number."""
 
 import os
 import random
@@ -13,7 +13,7 @@ import unittest
 import harness
 import key_presses
 
-SEED = int(os.environ.get("RAYS_KEY_SEED") or random.randrange(1 << 30))
+MOMENTS = int(os.environ.get("RAYS_KEY_MOMENTS") or random.randrange(1 << 30))
 
 
 class WindowKeys(unittest.TestCase):
@@ -44,11 +44,11 @@ class WindowKeys(unittest.TestCase):
 
     def test_enter_ends_every_time(self):
         key_presses.check_key_ends_runs(self, self.start_ending_run, "Return", self.slow,
-                                        key_presses.PRESSES, SEED, self.lanes)
+                                        key_presses.PRESSES, MOMENTS, self.lanes)
 
     def test_esc_ends_every_time(self):
         key_presses.check_key_ends_runs(self, self.start_ending_run, "Escape", self.slow,
-                                        key_presses.PRESSES, SEED + 1, self.lanes)
+                                        key_presses.PRESSES, MOMENTS + 1, self.lanes)
 
     def test_each_arrow_press_changes_the_speed_once(self):
         keys = key_presses.alternating("Right" if self.slow else "Left")
@@ -65,7 +65,7 @@ class WindowKeys(unittest.TestCase):
             if self.slow:
                 delay = key_presses.reach_slow_speed(run.press)
             key_presses.check_speed_presses(self, run.press, look, keys[first:first + count],
-                                            delay, SEED + 2, first + 1, len(keys))
+                                            delay, MOMENTS + 2, first + 1, len(keys))
             self.assertTrue(run.alive(), run.describe())
 
         key_presses.side_by_side(len(stretches), presses)

@@ -6,8 +6,8 @@ delay of 736 steps; Alt+key and the terminal's own reply strings are no Esc;
 a huge paste cannot bury the Esc typed after it; and standard input /dev/null
 takes keys from the terminal.
 
-RAYS_KEY_SEED picks the random moments (a new seed each run otherwise); a
-failure names the seed."""
+RAYS_KEY_MOMENTS picks the random moments (a new number each run otherwise); a
+failure names the number."""
 
 import os
 import random
@@ -23,7 +23,7 @@ sys.path.insert(0, os.path.join(os.path.dirname(HERE), "e2e"))
 import key_presses  # noqa: E402
 from test_terminal import TerminalTestCase, wait_until  # noqa: E402
 
-SEED = int(os.environ.get("RAYS_KEY_SEED") or random.randrange(1 << 30))
+MOMENTS = int(os.environ.get("RAYS_KEY_MOMENTS") or random.randrange(1 << 30))
 COLS, ROWS = 80, 24
 # Panes that run side by side, one run of the program each.
 PARALLEL_RUNS = key_presses.PRESSES
@@ -47,11 +47,11 @@ class TerminalKeysTestCase(TerminalTestCase):
                       f"{result.stderr.decode(errors='replace').strip()}; its program's status "
                       f"{self.status_of(pane)}, state {pane.process_state()}")
 
-    def check_key_ends_parallel_runs(self, key, slow, runs, seed):
+    def check_key_ends_parallel_runs(self, key, slow, runs, moments):
         """Like key_presses.check_key_ends_runs, with the runs side by side
         in panes of their own: each pane gets the key once, at a random moment
         of its own frames."""
-        rng = random.Random(seed)
+        rng = random.Random(moments)
         panes = [self.start_animating() for _ in range(runs)]
         delay = key_presses.START_DELAY_MS
         if slow:
@@ -66,13 +66,13 @@ class TerminalKeysTestCase(TerminalTestCase):
         limit = delay / 1000 + 0.5 + 0.01 * runs
         ended = wait_until(lambda: all(self.status_of(p) for p in panes), limit)
         statuses = [self.status_of(p) for p in panes]
-        self.assertTrue(ended, f"{key} at {delay} ms a frame (seed {seed}): after {limit:.2f} s "
+        self.assertTrue(ended, f"{key} at {delay} ms a frame (moments {moments}): after {limit:.2f} s "
                                f"the runs' statuses are {statuses}")
-        self.assertEqual(statuses, ["0"] * runs, f"{key} at {delay} ms a frame (seed {seed})")
+        self.assertEqual(statuses, ["0"] * runs, f"{key} at {delay} ms a frame (moments {moments})")
         for pane in panes:
             self.assert_ended_cleanly(pane, ROWS)
 
-    def check_arrows(self, slow, seed):
+    def check_arrows(self, slow, moments):
         """key_presses.check_speed_presses, at the slow speed with the presses
         shared out among panes side by side."""
         cols, rows = 120, 45
@@ -106,7 +106,7 @@ class TerminalKeysTestCase(TerminalTestCase):
             if slow:
                 delay = key_presses.reach_slow_speed(pane.keys)
             key_presses.check_speed_presses(self, pane.keys, look, keys[first:first + count],
-                                            delay, seed, first + 1, len(keys))
+                                            delay, moments, first + 1, len(keys))
             self.assertIsNone(self.status_of(pane), "an arrow ended the program")
 
         key_presses.side_by_side(len(panes), presses)
@@ -118,24 +118,24 @@ class TerminalKeysTestCase(TerminalTestCase):
 
 class StartSpeed(TerminalKeysTestCase):
     def test_enter_ends_every_time(self):
-        self.check_key_ends_parallel_runs("Enter", False, PARALLEL_RUNS, SEED)
+        self.check_key_ends_parallel_runs("Enter", False, PARALLEL_RUNS, MOMENTS)
 
     def test_esc_ends_every_time(self):
-        self.check_key_ends_parallel_runs("Escape", False, PARALLEL_RUNS, SEED + 1)
+        self.check_key_ends_parallel_runs("Escape", False, PARALLEL_RUNS, MOMENTS + 1)
 
     def test_each_arrow_press_changes_the_speed_once(self):
-        self.check_arrows(False, SEED + 2)
+        self.check_arrows(False, MOMENTS + 2)
 
 
 class SlowSpeed(TerminalKeysTestCase):
     def test_enter_ends_every_time(self):
-        self.check_key_ends_parallel_runs("Enter", True, PARALLEL_RUNS, SEED + 3)
+        self.check_key_ends_parallel_runs("Enter", True, PARALLEL_RUNS, MOMENTS + 3)
 
     def test_esc_ends_every_time(self):
-        self.check_key_ends_parallel_runs("Escape", True, PARALLEL_RUNS, SEED + 4)
+        self.check_key_ends_parallel_runs("Escape", True, PARALLEL_RUNS, MOMENTS + 4)
 
     def test_each_arrow_press_changes_the_speed_once(self):
-        self.check_arrows(True, SEED + 5)
+        self.check_arrows(True, MOMENTS + 5)
 
 
 def memory_kib(pid, field):
