@@ -12,20 +12,12 @@
 #include "png/png_pages.h"
 #include "png/png_reader.h"
 #include "png/png_writer.h"
+#include "random_page.h"
 
 namespace rays::test {
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
-
-Page randomPage(std::uint32_t state) {
-    Page page{};
-    for (std::uint8_t& pixel : page) {
-        state = state * 1664525u + 1013904223u;
-        pixel = static_cast<std::uint8_t>(state >> 28);
-    }
-    return page;
-}
 
 TEST(PngFiles, AFullDeviceIsReportedWithTheSystemsReason) {
     const Page page = randomPage(1);

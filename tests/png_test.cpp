@@ -394,7 +394,8 @@ TEST(AnimatedPng, StreamedIsByteForByteTheWholeFileEncoding) {
     std::vector<Picture> frames;
     for (int number = 0; number < 4; ++number) {
         Picture frame{64, 48, {}};
-        for (int i = 0; i < 64 * 48; ++i) frame.pixels.push_back(paletteColour((i / 7 + number) % 5));
+        for (int i = 0; i < 64 * 48; ++i)
+            frame.pixels.push_back(paletteColour((i / 7 + number) % 5));
         frames.push_back(frame);
     }
     const FrameDelay delay{46, 1000};

@@ -12,18 +12,10 @@
 #include <vector>
 
 #include "picture/picture_scaler.h"
+#include "random_page.h"
 
 namespace rays::test {
 namespace {
-
-Page noise(std::uint32_t seed) {
-    Page page{};
-    for (auto& pixel : page) {
-        seed = seed * 1664525u + 1013904223u;
-        pixel = static_cast<std::uint8_t>(seed >> 28);
-    }
-    return page;
-}
 
 // `page` with the given rows changed, every pixel of them.
 Page withRowsChanged(Page page, const std::vector<int>& rows) {
@@ -72,7 +64,7 @@ const ChangeCase ChangeCases[] = {
 const int Heights[] = {150, 199, 200, 240, 333, 399, 400, 401, 480, 500, 720, 1080};
 
 TEST(ChangedRows, EveryRowOutsideTheSpansIsTheSameInBothPictures) {
-    const Page before = noise(7);
+    const Page before = randomPage(7);
     for (const int height : Heights) {
         const int width = (height * 4 + 2) / 3, top = 3;
         const PictureRect rect{0, top, width, height};
@@ -107,7 +99,7 @@ TEST(ChangedRows, EveryRowOutsideTheSpansIsTheSameInBothPictures) {
 
 TEST(ChangedRows, LikePagesHaveNoneAndNearSpansAreJoined) {
     const PictureRect rect{0, 0, 640, 480};  // 2.4 window rows a page row
-    const Page before = noise(11);
+    const Page before = randomPage(11);
     std::vector<RowSpan> spans{{1, 2}};
     changedRows(before, before, rect, 4, spans);
     EXPECT_TRUE(spans.empty());
