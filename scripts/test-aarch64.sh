@@ -96,32 +96,12 @@ echo "== rays-snapshot under qemu-aarch64, against tests/golden"
 pages=$build/pages
 rm -rf "$pages" && mkdir -p "$pages"
 qemu-aarch64 -L /usr/aarch64-linux-gnu "$build/rays/tools/rays-snapshot" "$pages"
-same_bytes=0 same_pixels=0 differing=()
-for golden in tests/golden/page*.png; do
-  page=$pages/$(basename "$golden")
-  if cmp -s "$golden" "$page"; then
-    same_bytes=$((same_bytes + 1))
-  elif python3 - "$golden" "$page" <<'EOF'
-# Two PNGs compared pixel for pixel: the golden pages are RGB as libpng wrote
-# them, the snapshot's pages indexed.
-import pathlib, sys
-sys.path.insert(0, "tests/packaging")
-import png_reading
-golden, page = (png_reading.frames(pathlib.Path(path).read_bytes()) for path in sys.argv[1:])
-sys.exit(0 if golden == page else 1)
-EOF
-  then
-    same_pixels=$((same_pixels + 1))
-  else
-    differing+=("$(basename "$golden")")
-  fi
-done
-total=$(ls tests/golden/page*.png | wc -l)
+compared=$(scripts/compare-pages.py "$pages") && pages_ok=1 || pages_ok=0
 
 elapsed=$((SECONDS - started))
 arithmetic=$(grep -q "RAYS_PORTABLE_NUMERICS:BOOL=ON" "$build/rays/CMakeCache.txt" && echo software || echo x87)
-if [[ ${#differing[@]} -gt 0 ]]; then
-  echo "aarch64: FAILED: ${differing[*]} differ from tests/golden; $tests_line; $arithmetic extended arithmetic; ${elapsed} s"
+if [[ $pages_ok -eq 0 ]]; then
+  echo "aarch64: FAILED: $compared; $tests_line; $arithmetic extended arithmetic; ${elapsed} s"
   exit 1
 fi
-echo "aarch64: $tests_line under qemu; $((same_bytes + same_pixels)) of $total snapshot pages equal tests/golden ($same_bytes byte for byte, $same_pixels pixel for pixel); $arithmetic extended arithmetic; ${elapsed} s"
+echo "aarch64: $tests_line under qemu; $compared; $arithmetic extended arithmetic; ${elapsed} s"

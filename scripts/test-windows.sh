@@ -223,36 +223,19 @@ grep -m 1 -E "rays arithmetic" "$build/build-software.log" || true
 # are the checks of the sources, which need no Windows.
 start ctest-software unit_tests software -E '_NOT_BUILT$|^(include_layers|source_format)$'
 
-# The snapshot's pages under Wine against tests/golden: the same bytes, or
-# where the golden pages are of an older writer (libpng's RGB; the pages are
-# written indexed now) the same pixels; and the same bytes as the build
-# machine's own rays-snapshot writes.
+# The snapshot's pages under Wine against tests/golden (scripts/compare-pages.py),
+# and the same bytes as the build machine's own rays-snapshot writes.
 snapshot() {  # arithmetic
-  local pages=$build/pages-$1 same_bytes=0 same_pixels=0 as_linux=0 differing=() total
+  local pages=$build/pages-$1 as_linux=0 total compared
   rm -rf "$pages" && mkdir -p "$pages"
   scripts/wine-run.sh "$WINEPREFIX" "$build/$1/tools/rays-snapshot.exe" "$pages" >/dev/null
+  compared=$(scripts/compare-pages.py "$pages") || { echo "$1: $compared"; return 1; }
   for golden in tests/golden/page*.png; do
-    local page=$pages/$(basename "$golden")
-    cmp -s "$native_pages/$(basename "$golden")" "$page" && as_linux=$((as_linux + 1))
-    if cmp -s "$golden" "$page"; then
-      same_bytes=$((same_bytes + 1))
-    elif python3 - "$golden" "$page" <<'PYTHON'
-import pathlib, sys
-sys.path.insert(0, "tests/packaging")
-import png_reading
-golden, page = (png_reading.frames(pathlib.Path(path).read_bytes()) for path in sys.argv[1:])
-sys.exit(0 if golden == page else 1)
-PYTHON
-    then
-      same_pixels=$((same_pixels + 1))
-    else
-      differing+=("$(basename "$golden")")
-    fi
+    cmp -s "$native_pages/$(basename "$golden")" "$pages/$(basename "$golden")" && as_linux=$((as_linux + 1))
   done
   total=$(ls tests/golden/page*.png | wc -l)
-  [[ ${#differing[@]} -eq 0 ]] || { echo "$1: ${differing[*]} differ from tests/golden"; return 1; }
   [[ $as_linux -eq $total ]] || { echo "$1: only $as_linux of $total pages are the Linux build's bytes"; return 1; }
-  echo "$((same_bytes + same_pixels)) of $total snapshot pages equal tests/golden ($same_bytes byte for byte, $same_pixels pixel for pixel), all $total byte for byte as on Linux"
+  echo "$compared, all $total byte for byte as on Linux"
 }
 finish native-pages || fail_with native-pages "building or running the native rays-snapshot failed"
 echo "== rays-snapshot under Wine against tests/golden, both arithmetics side by side"
