@@ -298,6 +298,15 @@ const stageCentre = (page) => page.evaluate(() => {
 });
 
 // One finger drawn across the picture by dx, dy CSS pixels in about 100 ms.
+// The pause control pressed: from a moment later the page stands still.
+async function pauseAndExpectStill(page) {
+    await page.click('#play');
+    await sleep(200);
+    const paused = await stats(page);
+    await sleep(500);
+    assert.equal((await stats(page)).pageChanges, paused.pageChanges, 'the page changed while paused');
+}
+
 async function swipe(page, dx, dy = 0) {
     const {x, y} = await stageCentre(page);
     const finger = await page.touchscreen.touchStart(x, y);
@@ -514,11 +523,7 @@ describe('less motion', () => {
         await page.click('#play');
         await assertPeriod(page, 23, 'after play');
         assert.equal(await playControl(page), 'pause');
-        await page.click('#play');
-        await sleep(200);
-        const paused = await stats(page);
-        await sleep(500);
-        assert.equal((await stats(page)).pageChanges, paused.pageChanges, 'the page changed while paused');
+        await pauseAndExpectStill(page);
         assert.equal(await playControl(page), 'play');
         // Esc still ends it at once.
         await page.keyboard.press('Escape');
@@ -532,11 +537,7 @@ describe('less motion', () => {
         const page = await openPage(browser, server.url);
         await waitForAnimationPage(page);
         assert.equal(await playControl(page), 'pause');
-        await page.click('#play');
-        await sleep(200);
-        const paused = await stats(page);
-        await sleep(500);
-        assert.equal((await stats(page)).pageChanges, paused.pageChanges, 'the page changed while paused');
+        await pauseAndExpectStill(page);
         await page.click('#play');
         await assertPeriod(page, 23, 'after pause, play');
         assertNoErrors(page);
