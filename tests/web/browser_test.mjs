@@ -297,7 +297,6 @@ const stageCentre = (page) => page.evaluate(() => {
     return {x: box.x + box.width / 2, y: box.y + box.height / 2};
 });
 
-// One finger drawn across the picture by dx, dy CSS pixels in about 100 ms.
 // The pause control pressed: from a moment later the page stands still.
 async function pauseAndExpectStill(page) {
     await page.click('#play');
@@ -307,6 +306,7 @@ async function pauseAndExpectStill(page) {
     assert.equal((await stats(page)).pageChanges, paused.pageChanges, 'the page changed while paused');
 }
 
+// One finger drawn across the picture by dx, dy CSS pixels in about 100 ms.
 async function swipe(page, dx, dy = 0) {
     const {x, y} = await stageCentre(page);
     const finger = await page.touchscreen.touchStart(x, y);
