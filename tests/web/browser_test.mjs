@@ -363,9 +363,8 @@ describe('touch', () => {
             },
         });
         await waitFor('the drawing under way', async () => (await stats(page)).pageChanges > 100, 10000);
-        // The second tap straight after the first: the page, slowed twentyfold,
-        // sees the gap far wider than the test makes it.
         await tap(page);
+        await sleep(100);
         await tap(page);
         await sleep(300);
         const cut = (await stats(page)).pageChanges;
