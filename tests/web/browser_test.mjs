@@ -132,14 +132,15 @@ describe('the picture', () => {
     test('shows pages 1 to 6 in turn, each exactly', async () => {
         const page = await openPage(browser, server.url);
         await waitForAnimationPage(page);
-        // 184 ms a frame: screenshots see every page.
-        for (let i = 0; i < 3; ++i) {
+        // 368 ms a frame: screenshots see every page, even on a busy machine where one
+        // takes a good part of 184 ms.
+        for (let i = 0; i < 4; ++i) {
             await page.keyboard.press('ArrowLeft');
             await sleep(100);
         }
         await sleep(400);
         const seen = [];
-        for (const end = Date.now() + 2600; Date.now() < end;) {
+        for (const end = Date.now() + 3400; Date.now() < end;) {
             const found = identifyPage(samplePage(await capture(page)), pages);
             assert.ok(found.page, `a picture that is none of pages 1-6 after ${seen.join(', ')}: ` +
                                   `nearest ${found.nearestPage}, ${found.wrong} pixels differ`);
@@ -147,7 +148,7 @@ describe('the picture', () => {
         }
         const steps = seen.slice(1).map((p, i) => (p - seen[i] + 6) % 6);
         assert.deepEqual(steps, steps.map(() => 1), `pages out of order: ${seen.join(', ')}`);
-        assert.ok(seen.length >= 8, `only ${seen.join(', ')} in 2.6 s at 184 ms a frame`);
+        assert.ok(seen.length >= 8, `only ${seen.join(', ')} in 3.4 s at 368 ms a frame`);
         assertNoErrors(page);
         await page.close();
     });
@@ -317,9 +318,21 @@ async function swipe(page, dx, dy = 0) {
     await finger.end();
 }
 
-async function tap(page) {
+// A finger down and up at the picture's centre, sent as a finger does it: without waiting
+// for the page. (Puppeteer's tap waits for the page to take the touch's start before it
+// lifts the finger, so on a busy page its taps last hundreds of milliseconds, and a second
+// tap starts as late again: too late for a double tap, or long enough for a long press.)
+// Each tap leaves `gapMs` later than the one before it; resolves when the page has had them.
+async function tap(page, {times = 1, gapMs = 100} = {}) {
     const {x, y} = await stageCentre(page);
-    await page.touchscreen.tap(x, y);
+    page.touchSession ??= await page.createCDPSession();
+    const send = (type, touchPoints) => page.touchSession.send('Input.dispatchTouchEvent', {type, touchPoints});
+    const taken = [];
+    for (let i = 0; i < times; ++i) {
+        if (i > 0) await sleep(gapMs);
+        taken.push(send('touchStart', [{x, y, id: 1, radiusX: 1, radiusY: 1, force: 1}]), send('touchEnd', []));
+    }
+    await Promise.all(taken);
 }
 
 describe('touch', () => {
@@ -363,9 +376,7 @@ describe('touch', () => {
             },
         });
         await waitFor('the drawing under way', async () => (await stats(page)).pageChanges > 100, 10000);
-        await tap(page);
-        await sleep(100);
-        await tap(page);
+        await tap(page, {times: 2, gapMs: 100});
         await sleep(300);
         const cut = (await stats(page)).pageChanges;
         const period = await framePeriod(page, 1000);
@@ -396,9 +407,7 @@ describe('touch', () => {
         assert.equal((await stats(page)).ended, false, 'a long press, a swipe up or a pinch ended the run');
         await assertPeriod(page, 23, 'after a long press, a swipe up and a pinch');
 
-        await tap(page);
-        await sleep(120);
-        await tap(page);
+        await tap(page, {times: 2, gapMs: 120});
         await waitFor('the end line', async () => (await stats(page)).ended, 1000);
         await sleep(800);
         const after = await stats(page);
