@@ -138,6 +138,33 @@ TEST(FrameSender, TerminalEndsShowingTheNewestGridWhateverItTook) {
     }
 }
 
+// The rest of a frame alone, as it goes on when the terminal has room again:
+// no newer frame is asked for, and a failure leaves a full redraw to come.
+TEST(FrameSender, TheRestGoesOnAloneWithoutANewerFrame) {
+    const TerminalSize size{80, 24};
+    ScriptedSink sink(size.cols, size.rows);
+    sink.script = {ScriptedSink::All, 100, 50};
+    FrameSender sender;
+    GridFrames frames;
+    const CellGrid first = frameGrid(0, size), second = frameGrid(1, size);
+    ASSERT_EQ(frames.send(sender, first, sink), FrameSent::Whole);
+    ASSERT_EQ(frames.send(sender, second, sink), FrameSent::Partly);
+    const CellGrid newer = frameGrid(2, size);
+    frames.grid = &newer;  // what a send would bring the terminal to now
+    EXPECT_EQ(sender.sendRest(frames, sink), FrameSent::Partly);
+    EXPECT_EQ(sender.sendRest(frames, sink), FrameSent::Whole);
+    EXPECT_EQ(sender.sendRest(frames, sink), FrameSent::Nothing);
+    expectShows(sink.terminal, second, "after the rest of the second frame");
+
+    sink.script = {100, ScriptedSink::Fail};
+    ASSERT_EQ(frames.send(sender, newer, sink), FrameSent::Partly);
+    EXPECT_EQ(sender.sendRest(frames, sink), FrameSent::Failed);
+    EXPECT_TRUE(sender.unsent().empty());
+    const std::size_t before = sink.received.size();
+    EXPECT_EQ(frames.send(sender, newer, sink), FrameSent::Whole);
+    EXPECT_NE(sink.received.find("\x1b[2J", before), std::string::npos) << "no full redraw";
+}
+
 // A resize while a frame is part way out: the rest goes out first, then the
 // full redraw at the new size, so the terminal never gets a new frame in the
 // middle of an old one's sequence.

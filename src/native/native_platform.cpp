@@ -199,13 +199,15 @@ bool NativePlatform::blind() const {
 }
 
 bool NativePlatform::sleepUntil(Clock::time_point wake) {
-    pollfd watched[3];
+    pollfd watched[4];
     nfds_t count = 0;
     const int endSignals = endSignalDescriptor();
     if (endSignals >= 0) watched[count++] = {endSignals, POLLIN, 0};
     const int events = picture() ? picture()->eventDescriptor() : -1;
     if (events >= 0) watched[count++] = {events, POLLIN, 0};
     if (TerminalKeys* keys = terminalKeys()) watched[count++] = {keys->descriptor(), POLLIN, 0};
+    const int output = picture() ? picture()->outputDescriptor() : -1;
+    if (output >= 0) watched[count++] = {output, POLLOUT, 0};
 
     const auto current = Clock::now();
     if (wake <= current) return false;

@@ -61,6 +61,9 @@ public:
     // A descriptor that becomes readable when the backend has events or keys
     // for pump(); -1 when it has none of its own.
     virtual int eventDescriptor() const { return -1; }
+    // A descriptor that pump() has bytes waiting for, which becomes writable
+    // when they can go on; -1 when nothing waits.
+    virtual int outputDescriptor() const { return -1; }
     // True when the backend has events that no descriptor announces (a
     // window under a driver that gives none), so that a sleep cannot see
     // them coming.

@@ -14,6 +14,12 @@ bool FrameSender::sendUnsent(TerminalSink& sink, FrameSource& source) {
     return true;
 }
 
+FrameSent FrameSender::sendRest(FrameSource& source, TerminalSink& sink) {
+    if (unsent_.empty()) return FrameSent::Nothing;
+    if (!sendUnsent(sink, source)) return FrameSent::Failed;
+    return unsent_.empty() ? FrameSent::Whole : FrameSent::Partly;
+}
+
 FrameSent FrameSender::send(FrameSource& source, TerminalSink& sink) {
     if (!unsent_.empty()) {
         if (!sendUnsent(sink, source)) return FrameSent::Failed;

@@ -52,6 +52,10 @@ enum class FrameSent {
 class FrameSender {
 public:
     FrameSent send(FrameSource& source, TerminalSink& sink);
+    // Only what the terminal takes of the last frame's unsent rest, never a
+    // new frame: Whole once the rest is all out, Partly while some is left,
+    // Nothing when none was left, Failed as for send().
+    FrameSent sendRest(FrameSource& source, TerminalSink& sink);
 
     // The part of the last frame the terminal has not taken yet.
     std::string_view unsent() const { return unsent_; }

@@ -228,7 +228,25 @@ void TerminalPicture::pump(KeySink& keys) {
         }
         pacing_.redrawNow();
     }
+    // Before a new frame, the rest of the last: a sixel in a large terminal
+    // is several times what a pty takes at once, and sent only at refreshes
+    // it would take several, dropping the frames between.
+    if (!unsent().empty()) sendRest();
     if (visible_ && pacing_.due(Clock::now()) && !refresh()) pacing_.presentedNothing();
+}
+
+int TerminalPicture::outputDescriptor() const { return unsent().empty() ? -1 : STDOUT_FILENO; }
+
+void TerminalPicture::sendRest() {
+    const StopsHeldBack held;
+    if (!titleUnsent_.empty()) {
+        sendTitleRest();
+    } else if (sender_.sendRest(frames(), output_) == FrameSent::Failed) {
+        pacing_.changed();  // the next refresh draws everything
+    } else {
+        beginWantedTitle();
+    }
+    TerminalModes::setUnsentOutput(unsent());
 }
 
 std::string_view TerminalPicture::unsent() const {
@@ -244,6 +262,14 @@ void TerminalPicture::setTitle(std::string_view text) {
     }
     wantedTitle_ += '\x07';
     pacing_.changed();
+}
+
+void TerminalPicture::beginWantedTitle() {
+    if (wantedTitle_.empty() || !sender_.unsent().empty()) return;
+    title_.swap(wantedTitle_);
+    wantedTitle_.clear();
+    titleUnsent_ = title_;
+    sendTitleRest();
 }
 
 void TerminalPicture::sendTitleRest() {
@@ -270,18 +296,15 @@ bool TerminalPicture::refresh() {
         if (!titleUnsent_.empty()) sendTitleRest();
         if (titleUnsent_.empty()) {
             sent = sender_.send(frames(), output_);
-            if (!wantedTitle_.empty() && sender_.unsent().empty()) {
-                title_.swap(wantedTitle_);
-                wantedTitle_.clear();
-                titleUnsent_ = title_;
-                sendTitleRest();
-            }
+            beginWantedTitle();
         }
         TerminalModes::setUnsentOutput(unsent());
     }
-    // Not all out, or lost: the next refresh tries again once it is due.
-    if (sent == FrameSent::Partly || sent == FrameSent::Dropped || sent == FrameSent::Failed ||
-        !titleUnsent_.empty() || !wantedTitle_.empty())
+    // Lost, or a newer page held back behind the rest of the last: the next
+    // refresh tries again. (A rest alone goes as soon as the terminal has
+    // room, see pump().)
+    if (sent == FrameSent::Dropped || sent == FrameSent::Failed || !titleUnsent_.empty() ||
+        !wantedTitle_.empty())
         pacing_.changed();
     // The terminal shows this page from now on, even when it needed no
     // byte (its braille was the same as the last page's).

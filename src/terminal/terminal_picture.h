@@ -31,9 +31,10 @@ namespace rays {
 // terminal in raw mode; leaving puts all of it back. A changed page is drawn
 // at most about 60 times a second, and each refresh is one write of just the
 // cells that changed, inside synchronized-output brackets so the terminal
-// never shows half a frame. Writes never wait: a terminal that is slow or not
-// read at all gets the rest of its frame when it has room again, and the
-// frames in between are dropped. A resize re-fits the picture at once, and
+// never shows half a frame. Writes never wait: a frame larger than the
+// terminal takes at once goes on as soon as it has room again (the sleep
+// watches for that), and while a terminal that is slow or not read at all is
+// still taking one, the frames in between are dropped. A resize re-fits the picture at once, and
 // so does coming back from a stop (SIGTSTP, SIGCONT).
 //
 // The keys typed into the terminal are the picture's own, read in pump(),
@@ -58,6 +59,7 @@ public:
     void pump(KeySink& keys) override;
     std::optional<Clock::time_point> nextDue() const override;
     int eventDescriptor() const override { return keys_ ? keys_->descriptor() : -1; }
+    int outputDescriptor() const override;
 
     // Shows `text` as the terminal's title (OSC 2), where the terminal can
     // put its own title back at the end (xterm's title stack); elsewhere it
@@ -78,6 +80,11 @@ private:
     bool refresh();
     // Writes what the terminal takes of the title's unsent rest.
     void sendTitleRest();
+    // Begins the title asked for last, once no frame is part way out.
+    void beginWantedTitle();
+    // What the terminal takes of the rest of a frame or of the title, and a
+    // title asked for meanwhile once the frame is out; no new frame.
+    void sendRest();
     // The part of a frame or of the title the terminal has not taken yet.
     std::string_view unsent() const;
 

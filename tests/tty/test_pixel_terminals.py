@@ -181,6 +181,46 @@ class Sixel2PngTest(unittest.TestCase):
                 matched.add(number)
         self.assertEqual(matched, set(range(1, 7)), "all six pages in twelve frames")
 
+    def test_sixels_larger_than_the_pty_takes_at_once_keep_the_pace(self):
+        # A 4K terminal: each page's sixel is about 25 KB, three times what a
+        # pty takes in one write. Its rest must go on as the terminal reads,
+        # not one part a refresh (which showed 24 frames a second, not 43.5).
+        master, slave = pty.openpty()
+        fcntl.ioctl(slave, termios.TIOCSWINSZ, struct.pack("HHHH", 110, 384, 3840, 2200))
+        env = harness.quiet_environment(TERM="xterm-256color", LANG="C.UTF-8")
+
+        def own_terminal():
+            os.setsid()
+            fcntl.ioctl(0, termios.TIOCSCTTY, 0)
+
+        process = subprocess.Popen([harness.rays_binary(), "--terminal"], stdin=slave,
+                                   stdout=slave, stderr=subprocess.DEVNULL, env=env,
+                                   preexec_fn=own_terminal)
+        os.close(slave)
+        out = bytearray()
+        starts = []  # when each sixel's beginning arrived
+        answered = False
+        begin = time.monotonic()
+        try:
+            while time.monotonic() < begin + 6:
+                if select.select([master], [], [], 0.05)[0]:
+                    chunk = os.read(master, 1 << 20)
+                    seen = out.count(b"\x1bP9;1q")
+                    out += chunk
+                    starts += [time.monotonic()] * (out.count(b"\x1bP9;1q") - seen)
+                    del out[:-16]
+                if not answered and b"\x1b[c" in out:
+                    answered = True
+                    os.write(master, b"\x1b[?2;0;4000;4000S\x1b[?2;0;3840;2200S\x1b[?62;4;22c")
+        finally:
+            process.kill()
+            process.wait(5)
+            os.close(master)
+        # From the third second on, the animation at 23 ms a frame.
+        shown = [t for t in starts if t >= begin + 3]
+        rate = (len(shown) - 1) / (shown[-1] - shown[0]) if len(shown) > 1 else 0
+        self.assertGreater(rate, 40, f"{rate:.1f} sixels a second at 23 ms a frame")
+
 
 def run_on_answering_pty(args=(), answer=b"", env=None, seconds=3.0, size=(100, 40, 1000, 800)):
     """rays on a pseudo-terminal that answers its questions with `answer`
