@@ -69,6 +69,7 @@ public:
         if (pacing_.due(record_.clock)) record_.presents.emplace_back(record_.clock, shown_);
     }
     std::optional<Clock::time_point> nextDue() const override { return pacing_.nextDue(); }
+    std::optional<Clock::time_point> nextRefresh() const override { return pacing_.nextRefresh(); }
 
 private:
     PacedRecord& record_;
@@ -427,7 +428,7 @@ TEST(FrontEnd, FramesShorterThanARefreshWakeOnceARefreshAndEachPresentShowsTheNe
     EXPECT_EQ(platform.now() - start, Frames * 1ms);
     const auto& presents = platform.paced->presents;
     ASSERT_GE(presents.size(), 15u);
-    EXPECT_LE(platform.sleeps, static_cast<int>(presents.size()) * 2 + 4)
+    EXPECT_LE(platform.sleeps, static_cast<int>(presents.size()) + 4)
         << "woke " << platform.sleeps << " times for " << presents.size() << " presents";
     for (const auto& [when, shown] : presents) {
         // The frames due by a present are worked out before it: the page shown is

@@ -275,9 +275,12 @@ void FrontEnd::wait(Clock::time_point deadline, Until until) {
             // the latest.
             wake = std::min(wake, currentTime() + KeyLookInterval);
         } else if (wake == deadline && picture_) {
-            if (const auto present = picture_->nextDue();
-                present && *present > deadline && *present - deadline < SixtyHertz)
-                wake = *present;
+            // Even with nothing waiting to be presented (the page on view is
+            // the newest), nothing can be before the next refresh: a wake for
+            // a frame before it would only work out a page no one sees yet.
+            auto present = picture_->nextDue();
+            if (!present) present = picture_->nextRefresh();
+            if (present && *present > deadline && *present - deadline < SixtyHertz) wake = *present;
         }
         woken = sleepUntil(wake);
         lastWatch_ = sleptUntil_ = currentTime();

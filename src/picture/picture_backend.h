@@ -58,6 +58,10 @@ public:
     // present, or bytes read from a terminal that settle into a key (a lone
     // Esc) if no more come. Empty when nothing waits, as in a hidden window.
     virtual std::optional<Clock::time_point> nextDue() const = 0;
+    // The earliest a page shown now would be presented, as when nextDue()
+    // would be were a page shown; empty where nothing would be (a hidden
+    // window) or the back end presents at once.
+    virtual std::optional<Clock::time_point> nextRefresh() const { return std::nullopt; }
     // A descriptor that becomes readable when the backend has events or keys
     // for pump(); -1 when it has none of its own.
     virtual int eventDescriptor() const { return -1; }

@@ -46,6 +46,11 @@ public:
     // once instead of a whole interval later.
     void presentedNothing() { lastPresent_ = previousPresent_; }
 
+    // The earliest a change made now would be presented.
+    Clock::time_point nextRefresh() const {
+        return redrawNow_ ? lastPresent_ : lastPresent_ + interval_;
+    }
+
     // When due() will next be true; empty while nothing waits to be presented.
     std::optional<Clock::time_point> nextDue() const {
         if (redrawNow_) return lastPresent_;

@@ -238,6 +238,11 @@ std::optional<SdlPicture::Clock::time_point> SdlPicture::nextDue() const {
     return pacing_.nextDue();
 }
 
+std::optional<SdlPicture::Clock::time_point> SdlPicture::nextRefresh() const {
+    if (hidden()) return std::nullopt;
+    return pacing_.nextRefresh();
+}
+
 bool SdlPicture::eventsQueued() {
     // Pumping moves whatever Xlib has read from the socket (during a present's
     // sync, say) into SDL's queue, where a peek finds it.

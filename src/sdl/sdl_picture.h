@@ -41,6 +41,7 @@ public:
     void show(const Page& visible) override;
     void pump(KeySink& keys) override;
     std::optional<Clock::time_point> nextDue() const override;
+    std::optional<Clock::time_point> nextRefresh() const override;
     int eventDescriptor() const override { return connection_; }
     // Under Wayland or KMS no descriptor of SDL's announces the window's events.
     bool eventsUnannounced() const override { return connection_ < 0; }

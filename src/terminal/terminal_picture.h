@@ -58,6 +58,7 @@ public:
     void show(const Page& visible) override;
     void pump(KeySink& keys) override;
     std::optional<Clock::time_point> nextDue() const override;
+    std::optional<Clock::time_point> nextRefresh() const override { return pacing_.nextRefresh(); }
     int eventDescriptor() const override { return keys_ ? keys_->descriptor() : -1; }
     int outputDescriptor() const override;
 

@@ -283,6 +283,11 @@ std::optional<WindowPicture::Clock::time_point> WindowPicture::nextDue() const {
     return pacing_.nextDue();
 }
 
+std::optional<WindowPicture::Clock::time_point> WindowPicture::nextRefresh() const {
+    if (minimised_) return std::nullopt;
+    return pacing_.nextRefresh();
+}
+
 void WindowPicture::pump(KeySink& keys) {
     MSG message;
     if (!std::exchange(queueSeenEmpty_, false)) {

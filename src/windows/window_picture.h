@@ -46,6 +46,7 @@ public:
     void show(const Page& visible) override;
     void pump(KeySink& keys) override;
     std::optional<Clock::time_point> nextDue() const override;
+    std::optional<Clock::time_point> nextRefresh() const override;
     // The window's title, in UTF-8; "rays" until set.
     void setTitle(std::string_view title) override;
 
