@@ -18,6 +18,7 @@ Needs RAYS_BIN and RAYS_SNAPSHOT_BIN (CTest sets them).
 """
 
 import fcntl
+import hashlib
 import os
 import pty
 import re
@@ -181,10 +182,12 @@ class Sixel2PngTest(unittest.TestCase):
                 matched.add(number)
         self.assertEqual(matched, set(range(1, 7)), "all six pages in twelve frames")
 
-    def test_sixels_larger_than_the_pty_takes_at_once_keep_the_pace(self):
+    def test_sixels_larger_than_the_pty_takes_at_once_drop_no_frame(self):
         # A 4K terminal: each page's sixel is about 25 KB, three times what a
-        # pty takes in one write. Its rest must go on as the terminal reads,
-        # not one part a refresh (which showed 24 frames a second, not 43.5).
+        # pty takes in one write. The rest of each must go on as the terminal
+        # reads, not a part a refresh: that took three refreshes a frame and
+        # dropped every other frame (24 frames a second, not 43.5). Once the
+        # animation runs, every six sixels in a row are then the six pages.
         master, slave = pty.openpty()
         fcntl.ioctl(slave, termios.TIOCSWINSZ, struct.pack("HHHH", 110, 384, 3840, 2200))
         env = harness.quiet_environment(TERM="xterm-256color", LANG="C.UTF-8")
@@ -198,28 +201,37 @@ class Sixel2PngTest(unittest.TestCase):
                                    preexec_fn=own_terminal)
         os.close(slave)
         out = bytearray()
-        starts = []  # when each sixel's beginning arrived
+        pages = []  # a digest of each whole sixel, in order
         answered = False
-        begin = time.monotonic()
+        rounds = None  # where the animation's rounds were first seen
+        # Under a sanitizer the drawing of a 4K picture takes a good part of it.
+        deadline = time.monotonic() + 60
         try:
-            while time.monotonic() < begin + 6:
+            while time.monotonic() < deadline and (rounds is None or len(pages) < rounds + 48):
                 if select.select([master], [], [], 0.05)[0]:
-                    chunk = os.read(master, 1 << 20)
-                    seen = out.count(b"\x1bP9;1q")
-                    out += chunk
-                    starts += [time.monotonic()] * (out.count(b"\x1bP9;1q") - seen)
-                    del out[:-16]
+                    out += os.read(master, 1 << 20)
                 if not answered and b"\x1b[c" in out:
                     answered = True
                     os.write(master, b"\x1b[?2;0;4000;4000S\x1b[?2;0;3840;2200S\x1b[?62;4;22c")
+                last = 0
+                for sixel in re.finditer(rb"\x1bP9;1q.*?\x1b\\", out, re.S):
+                    pages.append(hashlib.sha1(sixel.group()).digest())
+                    last = sixel.end()
+                del out[:last]
+                if rounds is None:
+                    for start in range(max(0, len(pages) - 24), len(pages) - 11):
+                        if len(set(pages[start:start + 6])) == 6 and \
+                                pages[start + 6:start + 12] == pages[start:start + 6]:
+                            rounds = start
+                            break
         finally:
             process.kill()
             process.wait(5)
             os.close(master)
-        # From the third second on, the animation at 23 ms a frame.
-        shown = [t for t in starts if t >= begin + 3]
-        rate = (len(shown) - 1) / (shown[-1] - shown[0]) if len(shown) > 1 else 0
-        self.assertGreater(rate, 40, f"{rate:.1f} sixels a second at 23 ms a frame")
+        self.assertIsNotNone(rounds, f"no two rounds of the six pages in {len(pages)} sixels")
+        for start in range(rounds, len(pages) - 5):
+            self.assertEqual(len(set(pages[start:start + 6])), 6,
+                             f"sixels {start}-{start + 5} of the animation are not six pages")
 
 
 def run_on_answering_pty(args=(), answer=b"", env=None, seconds=3.0, size=(100, 40, 1000, 800)):
