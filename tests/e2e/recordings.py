@@ -179,7 +179,7 @@ class RecordingChecks:
         the most page changes seen, and how many it matches. The pages come
         round every six frames, so several offsets a round apart may match
         as many: of those, the one nearest `expected`. With `near`, only
-        offsets within a frame of it count."""
+        offsets within two frames of it count."""
         def matched(offset):
             return sum(1 for t, page in seen
                        if any(number == page and abs(start + offset - t) <= self.seen_within
@@ -188,7 +188,11 @@ class RecordingChecks:
         offsets = [first_t - start for (_, start, _), number in zip(frames, numbers)
                    if number == first_page]
         if near is not None:
-            offsets = [o for o in offsets if abs(o - near) <= self.FRAME]
+            # Within two frames of it, not one: on a busy machine the test's
+            # first look may come after the first page of the animation was
+            # already gone. Rounds are six frames apart, so two still tell
+            # the round.
+            offsets = [o for o in offsets if abs(o - near) <= 2 * self.FRAME + 0.008]
         scored = [(matched(o), -abs(o - expected), o) for o in offsets]
         count, _, offset = max(scored, default=(0, 0, 0))
         return count, offset

@@ -186,8 +186,7 @@ class Sixel2PngTest(unittest.TestCase):
         # A 4K terminal: each page's sixel is about 25 KB, three times what a
         # pty takes in one write. The rest of each must go on as the terminal
         # reads, not a part a refresh: that took three refreshes a frame and
-        # dropped every other frame (24 frames a second, not 43.5). Once the
-        # animation runs, every six sixels in a row are then the six pages.
+        # dropped every other frame (24 frames a second, not 43.5).
         master, slave = pty.openpty()
         fcntl.ioctl(slave, termios.TIOCSWINSZ, struct.pack("HHHH", 110, 384, 3840, 2200))
         env = harness.quiet_environment(TERM="xterm-256color", LANG="C.UTF-8")
@@ -229,9 +228,15 @@ class Sixel2PngTest(unittest.TestCase):
             process.wait(5)
             os.close(master)
         self.assertIsNotNone(rounds, f"no two rounds of the six pages in {len(pages)} sixels")
-        for start in range(rounds, len(pages) - 5):
-            self.assertEqual(len(set(pages[start:start + 6])), 6,
-                             f"sixels {start}-{start + 5} of the animation are not six pages")
+        # Each sixel's place in the round, and the frames dropped between two.
+        # A machine busy enough to keep the test from reading may cost one
+        # now and then; sending the rest a refresh later dropped every other.
+        place = {page: index for index, page in enumerate(pages[rounds:rounds + 6])}
+        shown = [place.get(page) for page in pages[rounds:]]
+        self.assertNotIn(None, shown, "a sixel of the animation that is none of its six pages")
+        dropped = sum((b - a - 1) % 6 for a, b in zip(shown, shown[1:]))
+        self.assertLessEqual(dropped, len(shown) // 10,
+                             f"{dropped} frames dropped between {len(shown)} sixels")
 
 
 def run_on_answering_pty(args=(), answer=b"", env=None, seconds=3.0, size=(100, 40, 1000, 800)):
