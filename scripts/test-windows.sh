@@ -212,8 +212,11 @@ native_snapshot() {
 start native-pages native_snapshot
 
 # unit_tests ARITHMETIC CTEST-OPTION...: the build's unit tests under Wine.
+# Now and then Wine fails to start a program at all: no line of output, a
+# failure after 0.02 s (once in many runs, PngWriter's here). A test that fails
+# is run once more; the summary names any that needed it.
 unit_tests() {
-  ctest --test-dir "$build/$1" --output-on-failure -j"$jobs" "${@:2}"
+  ctest --test-dir "$build/$1" --output-on-failure -j"$jobs" --repeat until-pass:2 "${@:2}"
 }
 echo "== the unit tests under Wine, both arithmetics side by side"
 start ctest-x87 unit_tests x87
@@ -250,6 +253,9 @@ for arithmetic in x87 software; do
     exit 1
   fi
   tests_line=$(grep -E "tests passed" "$build/ctest-$arithmetic.log")
+  again=$(grep -E '\*\*\*(Failed|Exception)' "$build/ctest-$arithmetic.log" |
+    sed -E 's/.*Test +#[0-9]+: ([^ ]+) .*/\1/' | sort -u | paste -sd ' ' - || true)
+  [[ -z $again ]] || tests_line+=" (passed on a second run: $again)"
   finish "pages-$arithmetic" || fail_with "pages-$arithmetic" "$arithmetic: the pages differ"
   pages_line=$(tail -n 1 "$build/pages-$arithmetic.log")
   echo "$arithmetic: $tests_line; $pages_line"
