@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <deque>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <vector>
@@ -138,17 +139,29 @@ TEST(FrameSender, TerminalEndsShowingTheNewestGridWhateverItTook) {
     }
 }
 
+// An 80 x 24 terminal that took the first of two frames whole and `taken`
+// bytes of the second; its later writes take what `then` scripts.
+struct SecondFramePartWayOut {
+    SecondFramePartWayOut(long taken, std::initializer_list<long> then) {
+        sink.script = {ScriptedSink::All, taken};
+        sink.script.insert(sink.script.end(), then);
+        EXPECT_EQ(frames.send(sender, first, sink), FrameSent::Whole);
+        EXPECT_EQ(frames.send(sender, second, sink), FrameSent::Partly);
+    }
+
+    const TerminalSize size{80, 24};
+    ScriptedSink sink{size.cols, size.rows};
+    FrameSender sender;
+    GridFrames frames;
+    const CellGrid first = frameGrid(0, size);
+    const CellGrid second = frameGrid(1, size);
+};
+
 // The rest of a frame alone, as it goes on when the terminal has room again:
 // no newer frame is asked for, and a failure leaves a full redraw to come.
 TEST(FrameSender, TheRestGoesOnAloneWithoutANewerFrame) {
-    const TerminalSize size{80, 24};
-    ScriptedSink sink(size.cols, size.rows);
-    sink.script = {ScriptedSink::All, 100, 50};
-    FrameSender sender;
-    GridFrames frames;
-    const CellGrid first = frameGrid(0, size), second = frameGrid(1, size);
-    ASSERT_EQ(frames.send(sender, first, sink), FrameSent::Whole);
-    ASSERT_EQ(frames.send(sender, second, sink), FrameSent::Partly);
+    SecondFramePartWayOut out(100, {50});
+    auto& [size, sink, sender, frames, first, second] = out;
     const CellGrid newer = frameGrid(2, size);
     frames.grid = &newer;  // what a send would bring the terminal to now
     EXPECT_EQ(sender.sendRest(frames, sink), FrameSent::Partly);
@@ -169,17 +182,11 @@ TEST(FrameSender, TheRestGoesOnAloneWithoutANewerFrame) {
 // full redraw at the new size, so the terminal never gets a new frame in the
 // middle of an old one's sequence.
 TEST(FrameSender, FullRedrawWaitsForTheRestOfTheLastFrame) {
-    const TerminalSize small{80, 24};
-    ScriptedSink sink(small.cols, small.rows);
-    sink.script = {ScriptedSink::All, 37, 0};
-    FrameSender sender;
-    GridFrames frames;
-    const CellGrid first = frameGrid(0, small), second = frameGrid(1, small);
-    ASSERT_EQ(frames.send(sender, first, sink), FrameSent::Whole);
-    ASSERT_EQ(frames.send(sender, second, sink), FrameSent::Partly);
+    SecondFramePartWayOut out(37, {0});
+    auto& [size, sink, sender, frames, first, second] = out;
     const std::string rest(sender.unsent());
     frames.forceFullRedraw();
-    const CellGrid resized = frameGrid(2, small);
+    const CellGrid resized = frameGrid(2, size);
     EXPECT_EQ(frames.send(sender, resized, sink), FrameSent::Dropped);
     const std::size_t before = sink.received.size();
     EXPECT_EQ(frames.send(sender, resized, sink), FrameSent::Whole);

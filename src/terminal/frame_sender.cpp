@@ -21,9 +21,10 @@ FrameSent FrameSender::sendRest(FrameSource& source, TerminalSink& sink) {
 }
 
 FrameSent FrameSender::send(FrameSource& source, TerminalSink& sink) {
-    if (!unsent_.empty()) {
-        if (!sendUnsent(sink, source)) return FrameSent::Failed;
-        if (!unsent_.empty()) return FrameSent::Dropped;
+    switch (sendRest(source, sink)) {
+        case FrameSent::Failed: return FrameSent::Failed;
+        case FrameSent::Partly: return FrameSent::Dropped;  // still the last frame's turn
+        default: break;
     }
     unsent_ = source.nextFrame();
     if (unsent_.empty()) return FrameSent::Nothing;

@@ -34,8 +34,8 @@ namespace rays {
 // never shows half a frame. Writes never wait: a frame larger than the
 // terminal takes at once goes on as soon as it has room again (the sleep
 // watches for that), and while a terminal that is slow or not read at all is
-// still taking one, the frames in between are dropped. A resize re-fits the picture at once, and
-// so does coming back from a stop (SIGTSTP, SIGCONT).
+// still taking one, the frames in between are dropped. A resize re-fits the
+// picture at once, and so does coming back from a stop (SIGTSTP, SIGCONT).
 //
 // The keys typed into the terminal are the picture's own, read in pump(),
 // unless standard input is no terminal to read them from.

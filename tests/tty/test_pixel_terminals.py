@@ -125,19 +125,7 @@ class Sixel2PngTest(unittest.TestCase):
 
     def test_sixels_decode_to_the_pages(self):
         harness.require_tools("sixel2png")
-        master, slave = pty.openpty()
-        fcntl.ioctl(slave, termios.TIOCSWINSZ,
-                    struct.pack("HHHH", self.ROWS, self.COLS, self.XPIXEL, self.YPIXEL))
-        env = harness.quiet_environment(TERM="xterm-256color", LANG="C.UTF-8")
-
-        def own_terminal():
-            os.setsid()
-            fcntl.ioctl(0, termios.TIOCSCTTY, 0)
-
-        process = subprocess.Popen([harness.rays_binary(), "--terminal"], stdin=slave,
-                                   stdout=slave, stderr=subprocess.DEVNULL, env=env,
-                                   preexec_fn=own_terminal)
-        os.close(slave)
+        process, master = start_on_pty((self.COLS, self.ROWS, self.XPIXEL, self.YPIXEL))
         out = bytearray()
         answered = False
         deadline = time.monotonic() + 8
@@ -187,18 +175,7 @@ class Sixel2PngTest(unittest.TestCase):
         # pty takes in one write. The rest of each must go on as the terminal
         # reads, not a part a refresh: that took three refreshes a frame and
         # dropped every other frame (24 frames a second, not 43.5).
-        master, slave = pty.openpty()
-        fcntl.ioctl(slave, termios.TIOCSWINSZ, struct.pack("HHHH", 110, 384, 3840, 2200))
-        env = harness.quiet_environment(TERM="xterm-256color", LANG="C.UTF-8")
-
-        def own_terminal():
-            os.setsid()
-            fcntl.ioctl(0, termios.TIOCSCTTY, 0)
-
-        process = subprocess.Popen([harness.rays_binary(), "--terminal"], stdin=slave,
-                                   stdout=slave, stderr=subprocess.DEVNULL, env=env,
-                                   preexec_fn=own_terminal)
-        os.close(slave)
+        process, master = start_on_pty((384, 110, 3840, 2200))
         out = bytearray()
         pages = []  # a digest of each whole sixel, in order
         answered = False
@@ -239,10 +216,11 @@ class Sixel2PngTest(unittest.TestCase):
                              f"{dropped} frames dropped between {len(shown)} sixels")
 
 
-def run_on_answering_pty(args=(), answer=b"", env=None, seconds=3.0, size=(100, 40, 1000, 800)):
-    """rays on a pseudo-terminal that answers its questions with `answer`
-    (none: it answers nothing at all); everything it wrote, and when the
-    questions came and the first frame after them."""
+def start_on_pty(size, args=(), env=None):
+    """rays --terminal on a pseudo-terminal of its own, its controlling
+    terminal, of `size` (columns, rows, pixels across, pixels down), with
+    the way of drawing left for it to find; the process and the pty's
+    master side."""
     master, slave = pty.openpty()
     cols, rows, xpixel, ypixel = size
     fcntl.ioctl(slave, termios.TIOCSWINSZ, struct.pack("HHHH", rows, cols, xpixel, ypixel))
@@ -258,6 +236,14 @@ def run_on_answering_pty(args=(), answer=b"", env=None, seconds=3.0, size=(100, 
                                stdout=slave, stderr=subprocess.DEVNULL, env=environment,
                                preexec_fn=own_terminal)
     os.close(slave)
+    return process, master
+
+
+def run_on_answering_pty(args=(), answer=b"", env=None, seconds=3.0, size=(100, 40, 1000, 800)):
+    """rays on a pseudo-terminal that answers its questions with `answer`
+    (none: it answers nothing at all); everything it wrote, and when the
+    questions came and the first frame after them."""
+    process, master = start_on_pty(size, args, env)
     out = bytearray()
     asked = first_frame = None
     deadline = time.monotonic() + seconds
