@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
@@ -16,6 +17,10 @@ volatile std::sig_atomic_t resumed = 0;
 SignalSafeAction crashRestorer = nullptr;
 SignalSafeAction leaveForStop = nullptr;
 SignalSafeAction reenterAfterStop = nullptr;
+// Written by the main thread only; the stop handler reads the first and
+// notes a stop it left for later in the second.
+volatile std::sig_atomic_t stopsHeld = 0;
+volatile std::sig_atomic_t stopHeldBack = 0;
 
 // The self-pipe: both ends non-blocking, so the handler never blocks and a
 // wait only ever polls the read end.
@@ -48,6 +53,11 @@ extern "C" void restoreAndDie(int signal) {
 }
 
 extern "C" void stopAndResume(int) {
+    if (stopsHeld > 0) {
+        stopHeldBack = 1;
+        return;
+    }
+    stopHeldBack = 0;
     const int savedErrno = errno;
     if (leaveForStop) leaveForStop();
     // Stop for real: the default action, with the signal let through.
@@ -113,6 +123,19 @@ bool takeResumed() {
     if (!resumed) return false;
     resumed = 0;
     return true;
+}
+
+StopsHeldBack::StopsHeldBack() {
+    stopsHeld = stopsHeld + 1;
+    // Nothing the handler reads may be changed before the hold is taken.
+    std::atomic_signal_fence(std::memory_order_seq_cst);
+}
+
+StopsHeldBack::~StopsHeldBack() {
+    std::atomic_signal_fence(std::memory_order_seq_cst);
+    stopsHeld = stopsHeld - 1;
+    // A stop that came now has been carried out, and cleared the note.
+    if (stopsHeld == 0 && stopHeldBack) std::raise(SIGTSTP);
 }
 
 }  // namespace rays

@@ -43,4 +43,18 @@ void runCrashRestorer();
 void installJobControl(SignalSafeAction leave, SignalSafeAction reenter);
 bool takeResumed();
 
+// Holds a stop (SIGTSTP) back while what the leave callback reads is being
+// changed (a frame part way out, the terminal's modes): a stop that comes
+// meanwhile acts as the last hold ends. A frame is written under a hold at
+// every refresh, so it costs no system call, where blocking the signal
+// would cost two. Holds nest; for the program's main thread only, the one
+// that takes the signals.
+class StopsHeldBack {
+public:
+    StopsHeldBack();
+    ~StopsHeldBack();
+    StopsHeldBack(const StopsHeldBack&) = delete;
+    StopsHeldBack& operator=(const StopsHeldBack&) = delete;
+};
+
 }  // namespace rays

@@ -88,15 +88,11 @@ void TerminalModes::enterRaw() {
 void TerminalModes::restore() {
     // A stop between putting the modes back and forgetting them would, on
     // its return, make the terminal raw again for good.
-    sigset_t stop, previous;
-    sigemptyset(&stop);
-    sigaddset(&stop, SIGTSTP);
-    sigprocmask(SIG_BLOCK, &stop, &previous);
+    const StopsHeldBack held;
     restoreFromAnywhere();
     setScreenSequences("", "");
     modesChanged = false;
     raw_ = false;
-    sigprocmask(SIG_SETMASK, &previous, nullptr);
 }
 
 void TerminalModes::leave() { leaveScreen(); }

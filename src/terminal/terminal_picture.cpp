@@ -75,23 +75,6 @@ constexpr char PopKeyboardProtocol[] = "\x1b[<u";
 volatile std::sig_atomic_t resized = 0;
 extern "C" void noteResize(int) { resized = 1; }
 
-// A stop while a frame is being written would put the leave sequence in the
-// middle of it; held back, it acts between writes.
-class StopsHeldBack {
-public:
-    StopsHeldBack() {
-        sigset_t stop;
-        sigemptyset(&stop);
-        sigaddset(&stop, SIGTSTP);
-        sigprocmask(SIG_BLOCK, &stop, &previous_);
-    }
-    ~StopsHeldBack() { sigprocmask(SIG_SETMASK, &previous_, nullptr); }
-    StopsHeldBack(const StopsHeldBack&) = delete;
-    StopsHeldBack& operator=(const StopsHeldBack&) = delete;
-
-private:
-    sigset_t previous_;
-};
 }  // namespace
 
 std::unique_ptr<TerminalPicture> TerminalPicture::open(TerminalModes& modes, Keys keys,
@@ -290,6 +273,8 @@ bool TerminalPicture::refresh() {
     }
     FrameSent sent = FrameSent::Dropped;
     {
+        // A stop while a frame is being written would put the leave
+        // sequence in the middle of it; held back, it acts between writes.
         const StopsHeldBack held;
         // What is part way out goes first; a title goes between frames,
         // never inside one.
