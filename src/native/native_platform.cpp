@@ -82,6 +82,7 @@ void NativePlatform::clearText() {
 }
 
 std::unique_ptr<PictureBackend> NativePlatform::openPicture(std::string& why) {
+    wait_.startAfresh();
     // A window when a graphical display can show one; else the terminal the
     // program runs in; else no graphics mode at all.
     std::string windowWhy;
@@ -126,6 +127,7 @@ TerminalGraphics NativePlatform::terminalGraphics() {
 }
 
 void NativePlatform::pictureClosed() {
+    wait_.startAfresh();
     ended_ = true;
     modes_.restore();
     if (!hostWindow()) text_.clear();
@@ -204,8 +206,11 @@ bool NativePlatform::sleepUntil(Clock::time_point wake) {
     const int endSignals = endSignalDescriptor();
     if (endSignals >= 0) watched[count++] = {endSignals, POLLIN, 0};
     const int events = picture() ? picture()->eventDescriptor() : -1;
+    const nfds_t eventsAt = count;
     if (events >= 0) watched[count++] = {events, POLLIN, 0};
-    if (TerminalKeys* keys = terminalKeys()) watched[count++] = {keys->descriptor(), POLLIN, 0};
+    TerminalKeys* keys = terminalKeys();
+    const nfds_t keysAt = count;
+    if (keys) watched[count++] = {keys->descriptor(), POLLIN, 0};
     const int output = picture() ? picture()->outputDescriptor() : -1;
     if (output >= 0) watched[count++] = {output, POLLOUT, 0};
 
@@ -213,7 +218,10 @@ bool NativePlatform::sleepUntil(Clock::time_point wake) {
     if (wake <= current) return false;
     const auto timeout = relativeTimeout(
         std::min<Clock::duration>(wake - current, blind() ? LongestBlindSleep : LongestSleep));
-    const int ready = ::ppoll(watched, count, &timeout, nullptr);
+    const int ready = wait_.wait(watched, count, timeout);
+    // Nothing to read as it ended: the look that follows need not ask again.
+    if (events >= 0) picture()->afterSleep(ready >= 0 && watched[eventsAt].revents == 0);
+    if (keys) keys->afterSleep(ready >= 0 && watched[keysAt].revents == 0);
     // A signal (a resize, a return from a stop) wakes it as an event would.
     return ready > 0 || (ready < 0 && errno == EINTR);
 }

@@ -9,6 +9,7 @@
 #include "native/redirected_keys.h"
 #include "native/standard_streams.h"
 #include "native/text_screen.h"
+#include "posix/descriptor_wait.h"
 #include "terminal/terminal_keys.h"
 #include "terminal/terminal_modes.h"
 
@@ -65,7 +66,8 @@ private:
     TextScreen text_;
     std::unique_ptr<RedirectedKeys> redirected_;  // when standard input is a key script
     std::optional<TerminalKeys> terminalKeys_;    // from the first look without a picture
-    bool pictureInTerminal_ = false;              // else in a window
+    DescriptorWait wait_;
+    bool pictureInTerminal_ = false;  // else in a window
     bool ended_ = false;
 };
 

@@ -65,6 +65,10 @@ public:
     // A descriptor that becomes readable when the backend has events or keys
     // for pump(); -1 when it has none of its own.
     virtual int eventDescriptor() const { return -1; }
+    // A sleep on eventDescriptor() ended; `quiet` when it ran out with the
+    // descriptor quiet, so that the next pump() may take it that nothing
+    // came before.
+    virtual void afterSleep(bool /*quiet*/) {}
     // A descriptor that pump() has bytes waiting for, which becomes writable
     // when they can go on; -1 when nothing waits.
     virtual int outputDescriptor() const { return -1; }

@@ -16,6 +16,11 @@ int TerminalKeys::descriptor() const { return STDIN_FILENO; }
 
 void TerminalKeys::readOnce() {
     const auto now = TerminalKeyDecoder::Clock::now();
+    if (quiet_) {
+        quiet_ = false;
+        decoder_.tick(now);
+        return;
+    }
     pollfd input{STDIN_FILENO, POLLIN, 0};
     const int ready = ::poll(&input, 1, 0);
     if (ready == 1 && (input.revents & (POLLHUP | POLLERR | POLLNVAL)) && !(input.revents & POLLIN))

@@ -36,6 +36,11 @@ public:
     bool takePointerReport() { return decoder_.takePointerReport(); }
     // The descriptor a wait watches for keys.
     int descriptor() const;
+    // A wait on descriptor() ended; `quiet` when it ran out with nothing to
+    // read, so that the next look needs no poll of its own to learn as
+    // much. A key that comes after makes the wait that follows end at once,
+    // and is read then.
+    void afterSleep(bool quiet) { quiet_ = quiet; }
     // When the bytes read so far settle into a key (a lone Esc) without
     // another byte; empty when they need none.
     std::optional<TerminalKeyDecoder::Clock::time_point> settleDeadline() const {
@@ -46,6 +51,7 @@ private:
     void readOnce();
 
     TerminalKeyDecoder decoder_;
+    bool quiet_ = false;
 };
 
 }  // namespace rays

@@ -60,6 +60,9 @@ public:
     std::optional<Clock::time_point> nextDue() const override;
     std::optional<Clock::time_point> nextRefresh() const override { return pacing_.nextRefresh(); }
     int eventDescriptor() const override { return keys_ ? keys_->descriptor() : -1; }
+    void afterSleep(bool quiet) override {
+        if (keys_) keys_->afterSleep(quiet);
+    }
     int outputDescriptor() const override;
 
     // Shows `text` as the terminal's title (OSC 2), where the terminal can
