@@ -7,6 +7,7 @@ not a test.
                               [--seconds S] [--terminal-only] [--real-terminals]
                               [--before OLD_RAYS] [--trials N]
                               [--windows-exe EXE]... [--windows-only]
+                              [--terminal-only --paired-cpu ROUNDS]
 
 Needs Xvfb, xdotool and, for the page copy row, perf and root
 (scripts/install-deps.sh --measure). --build is the build directory of this
@@ -54,7 +55,12 @@ of the Linux window's (a private prefix in a temporary folder, its server
 and desktop started on the display first). Given more than once, each
 program takes its turns, so that two builds compare in one run.
 --windows-only leaves out everything else but the Linux window's start
-speed. --terminal-only leaves out the window's scenarios.
+speed. --terminal-only leaves out the window's scenarios. With it,
+--paired-cpu ROUNDS measures only the terminal's CPU beside the premade
+writer (braille at the start and the fastest speed, sixel and kitty at the
+start speed, and --before beside them in braille), with every program
+running at the same time, two copies each, copy k of each on the same core;
+it reports each ratio's median and range over the rounds.
 """
 
 import argparse
@@ -609,6 +615,72 @@ def pixel_scenarios(rays, baseline, build, seconds):
     return rows
 
 
+PAIRED = (("braille start", "braille", START_PERIOD_US), ("braille fastest", "braille", REFRESH_US),
+          ("sixel start", "sixel", START_PERIOD_US), ("kitty start", "kitty", START_PERIOD_US))
+
+
+def pin(pid, core):
+    for task in os.listdir(f"/proc/{pid}/task"):
+        try:
+            os.sched_setaffinity(int(task), {core})
+        except OSError:
+            pass
+
+
+def paired_cpu_scenarios(rays, before, baseline, rounds, seconds):
+    """CPU beside the writer of pre-made bytes, all at the same time and each
+    round on cores of their own: run alone in turn, the machine's noise falls
+    on each program differently, and one run's ratio moves by a third. Here
+    copy k of every program shares core k (a share of a per cent each, they
+    never wait for one another), so a core's neighbours and clock weigh on
+    all alike; two copies, and new cores every round."""
+    rows = []
+    cores = sorted(os.sched_getaffinity(0))
+    for scenario, how, period in PAIRED:
+        programs = [("rays", [rays])]
+        if before and how == "braille":
+            programs.append(("before", [before]))
+        programs.append(("premade", [baseline, how, str(period)]))
+        ratios = {name: [] for name, _ in programs}
+        for number in range(rounds):
+            runs = []
+            for name, argv in programs:
+                for copy in range(2):
+                    if how == "braille":
+                        run = Run(argv, size=TERMINAL)
+                    else:
+                        run = Run(argv, size=PIXEL_TERMINAL, pixels=PIXEL_AREA,
+                                  answer=ANSWERS[how] if name != "premade" else b"")
+                    pin(run.pid, cores[(number * 5 + copy) % len(cores)])
+                    runs.append((name, run))
+            time.sleep(1.0)
+            if period == REFRESH_US:
+                for _ in range(5):
+                    for name, run in runs:
+                        if name != "premade":
+                            run.type(RIGHT)
+                    time.sleep(0.1)
+            time.sleep(1.0)
+            start = [cpu_seconds(run.pid) for _, run in runs]
+            begin = time.monotonic()
+            time.sleep(seconds)
+            spent = time.monotonic() - begin
+            shares = {}
+            for (name, run), first in zip(runs, start):
+                shares.setdefault(name, []).append((cpu_seconds(run.pid) - first) / spent * 100)
+            for _, run in runs:
+                run.stop()
+            writer = statistics.mean(shares["premade"])
+            for name in ratios:
+                ratios[name].append(statistics.mean(shares[name]) / writer)
+        for name, values in ratios.items():
+            if name != "premade":
+                rows.append((name, f"paired CPU, {scenario}: x the premade writer, median (range)",
+                             f"{statistics.median(values):.2f} ({min(values):.2f}-{max(values):.2f}), "
+                             f"{rounds} rounds"))
+    return rows
+
+
 XK_RETURN = 0xFF0D
 
 
@@ -796,6 +868,9 @@ def main():
                         help="with --windows-exe: only the two windows at the start speed")
     parser.add_argument("--rounds", type=int, default=3,
                         help="with --windows-exe: turns of each window")
+    parser.add_argument("--paired-cpu", type=int, metavar="ROUNDS",
+                        help="with --terminal-only: the terminal's CPU beside the premade writer, "
+                             "all at once, in this many rounds")
     args = parser.parse_args()
     build = pathlib.Path(args.build).resolve()
     rays = str(pathlib.Path(args.rays).resolve()) if args.rays else str(build / "src" / "rays")
@@ -803,8 +878,11 @@ def main():
 
     if args.terminal_only:
         print(f"rays {rays}\nbaseline {baseline}\n{os.cpu_count()} cores, {args.seconds:.0f} s each")
-        rows = terminal_scenarios(rays, baseline, args.seconds, args.before)
-        rows += pixel_scenarios(rays, baseline, build, args.seconds)
+        if args.paired_cpu:
+            rows = paired_cpu_scenarios(rays, args.before, baseline, args.paired_cpu, args.seconds)
+        else:
+            rows = terminal_scenarios(rays, baseline, args.seconds, args.before)
+            rows += pixel_scenarios(rays, baseline, build, args.seconds)
         if args.real_terminals:
             os.environ.setdefault("RAYS_SNAPSHOT_BIN", str(build / "tools" / "rays-snapshot"))
             rows += real_terminal_scenarios(rays, args.before, args.seconds, args.trials)
