@@ -178,7 +178,9 @@ class RecordingChecks:
         """The offset from the recording's clock to the test's that matches
         the most page changes seen, and how many it matches. The pages come
         round every six frames, so several offsets a round apart may match
-        as many: of those, the one nearest `expected`. With `near`, only
+        as many, and one a round or more off may even match one more: only
+        offsets within half a round of `expected` count (the timing checks
+        allow no more), and of those the one nearest it. With `near`, only
         offsets within two frames of it count."""
         def matched(offset):
             return sum(1 for t, page in seen
@@ -193,6 +195,8 @@ class RecordingChecks:
             # already gone. Rounds are six frames apart, so two still tell
             # the round.
             offsets = [o for o in offsets if abs(o - near) <= 2 * self.FRAME + 0.008]
+        else:
+            offsets = [o for o in offsets if abs(o - expected) <= 3 * self.FRAME]
         scored = [(matched(o), -abs(o - expected), o) for o in offsets]
         count, _, offset = max(scored, default=(0, 0, 0))
         return count, offset
