@@ -94,15 +94,15 @@ export async function openPage(browser, url, viewport = {width: 1280, height: 96
     await page.setViewport(viewport);
     await page.evaluateOnNewDocument(() => {
         window.screenTexts = [];
-        document.addEventListener('DOMContentLoaded', () => {
-            const screen = document.getElementById('screen');
-            // From the records, not the element: the observer runs only after a whole
-            // stretch of the program's work, which may have changed the text again.
-            new MutationObserver((records) => {
-                for (const record of records)
+        // From the records, not the element: the observer runs only after a whole
+        // stretch of the program's work, which may have changed the text again. And
+        // on the whole document from its start, not on the element from
+        // DOMContentLoaded: the program's first line may come before that event.
+        new MutationObserver((records) => {
+            for (const record of records)
+                if (record.target.id === 'screen')
                     window.screenTexts.push([...record.addedNodes].map((n) => n.textContent).join(''));
-            }).observe(screen, {childList: true});
-        });
+        }).observe(document, {childList: true, subtree: true});
     });
     await beforeLoad?.(page);
     await page.goto(url);
