@@ -69,7 +69,8 @@ bool DescriptorWait::makeEpollSet(const Set& set) {
 int DescriptorWait::wait(pollfd* watched, std::size_t count, const timespec& timeout) {
     for (std::size_t i = 0; i < count; ++i) watched[i].revents = 0;
     if (count > Most) return ::ppoll(watched, count, &timeout, nullptr);
-    if (!(epoll_ >= 0 && epollSet_.holds(watched, count))) {
+    bool inEpollSet = epoll_ >= 0 && epollSet_.holds(watched, count);
+    if (!inEpollSet) {
         if (candidateAsks_ > 0 && candidate_.holds(watched, count)) {
             ++candidateAsks_;
         } else if (candidateAsks_ == 0 || lastAsked_.holds(watched, count)) {
@@ -78,11 +79,13 @@ int DescriptorWait::wait(pollfd* watched, std::size_t count, const timespec& tim
             epollRefused_ = false;
         }
         if (candidateAsks_ >= Settled && candidate_.holds(watched, count) && !epollMissing_ &&
-            !epollRefused_)
-            epollRefused_ = !makeEpollSet(candidate_);
+            !epollRefused_) {
+            inEpollSet = makeEpollSet(candidate_);
+            epollRefused_ = !inEpollSet;
+        }
     }
     lastAsked_.take(watched, count);
-    if (epoll_ >= 0 && epollSet_.holds(watched, count)) {
+    if (inEpollSet) {
         epoll_event events[Most];
         const int ready = ::epoll_pwait2(epoll_, events, static_cast<int>(Most), &timeout, nullptr);
         if (ready >= 0) {
