@@ -24,7 +24,7 @@ public:
     void writeText(std::string_view) override {}
     void clearText() override {}
     bool enterGraphics() override { return true; }
-    void showPage(const Page& page) override { benchmark::DoNotOptimize(page.data()); }
+    void showPage(const Page& page, PageStamp) override { benchmark::DoNotOptimize(page.data()); }
     void leaveGraphics() override {}
     KeyString takeKey() override { return {}; }
     Clock::time_point now() override { return {}; }

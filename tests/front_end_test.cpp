@@ -34,7 +34,7 @@ struct PictureRecord {
 class RecordingPicture final : public PictureBackend {
 public:
     explicit RecordingPicture(PictureRecord& record) : record_(record) { ++record_.opened; }
-    void show(const Page& page) override {
+    void show(const Page& page, PageStamp) override {
         ++record_.pages;
         shown_ = &page;
     }
@@ -61,7 +61,7 @@ struct PacedRecord {
 class PacedPicture final : public PictureBackend {
 public:
     explicit PacedPicture(PacedRecord& record) : record_(record) {}
-    void show(const Page&) override {
+    void show(const Page&, PageStamp) override {
         ++shown_;
         pacing_.changed();
     }
@@ -192,7 +192,7 @@ TEST(FrontEnd, F10StartsAndStopsARecordingOfThePresentsAndNeverReachesTheProgram
     platform.picture.presentOnPump = true;
     Page page{};
     ASSERT_TRUE(platform.enterGraphics());
-    platform.showPage(page);
+    platform.showPage(page, NoStamp);
     platform.lookNow();  // before the recording: not in it
     platform.keyTyped(F10);
     page[0] = 1;
@@ -224,7 +224,7 @@ TEST(FrontEnd, ARecordingAskedForRunsFromTheFirstPictureToTheEnd) {
     platform.picture.presentOnPump = true;
     Page page{};
     page[0] = 5;
-    platform.showPage(page);
+    platform.showPage(page, NoStamp);
     ASSERT_TRUE(platform.enterGraphics());
     ASSERT_EQ(platform.recordingPaths, std::vector<std::string>{"run.apng"});
     platform.lookNow();
@@ -285,7 +285,7 @@ TEST(FrontEnd, AScreensaverRunsAgainInTheSamePictureWhenItsRoundIsOver) {
         auto page = std::make_unique<Page>();
         ASSERT_TRUE(platform.enterGraphics());
         EXPECT_FALSE(platform.betweenRounds());
-        platform.showPage(*page);
+        platform.showPage(*page, NoStamp);
         // The drawing takes its time: the round counts the animation's.
         std::this_thread::sleep_for(60ms);
         EXPECT_NO_THROW(platform.takeKey()) << "round " << round;
@@ -307,7 +307,7 @@ TEST(FrontEnd, F12SavesThePageOnViewAndNeverReachesTheProgram) {
     TestFrontEnd platform(FrontEnd::Options{});
     Page page{};
     ASSERT_TRUE(platform.enterGraphics());
-    platform.showPage(page);
+    platform.showPage(page, NoStamp);
     platform.keyTyped(F12);
     platform.keyTyped(keys::Esc);
     EXPECT_EQ(platform.screenshotsAsked, 1);
@@ -344,7 +344,7 @@ TEST(FrontEnd, ScreenshotFailuresAreToldAtOnceOrHeldUntilThePictureCloses) {
         platform.screenshotResults = {failure, failure};
         Page page{};
         ASSERT_TRUE(platform.enterGraphics());
-        platform.showPage(page);
+        platform.showPage(page, NoStamp);
         platform.keyTyped(F12);
         // A held F12 saves a picture every quarter of a second, not at every repeat.
         platform.keyTyped(F12);
@@ -421,7 +421,7 @@ TEST(FrontEnd, FramesShorterThanARefreshWakeOnceARefreshAndEachPresentShowsTheNe
     platform.waitUntil(platform.now() + 1ms);  // from here on the program's time
     const auto start = platform.now();
     for (int frame = 0; frame < Frames; ++frame) {
-        platform.showPage(page);
+        platform.showPage(page, NoStamp);
         platform.waitUntil(platform.now() + 1ms);
     }
     // The program's time moved on exactly a frame delay a frame.

@@ -2,6 +2,7 @@
 
 #include <bit>
 #include <deque>
+#include <map>
 #include <regex>
 
 #include "app/presentation.h"
@@ -141,6 +142,26 @@ TEST_F(Program, PresentationShowsPages1To6InTurnAt23StepsAFrame) {
     }
     for (int a = 1; a <= 6; ++a)
         for (int b = a + 1; b <= 6; ++b) EXPECT_NE(pageHashes[a], pageHashes[b]);
+
+    // Every picture shown, the drawing's too, came with a stamp, and one
+    // stamp always named the same colours. The animation's copies carry their
+    // sources' stamps: a page shown again is known without being read.
+    const auto& stamps = f.platform.shownPageStamps;
+    ASSERT_EQ(stamps.size(), shown.size());
+    std::map<PageStamp, std::uint64_t> named;
+    for (std::size_t i = 0; i < shown.size(); ++i) {
+        ASSERT_NE(stamps[i], NoStamp) << "picture " << i;
+        const auto [it, added] = named.emplace(stamps[i], shown[i]);
+        EXPECT_EQ(it->second, shown[i]) << "picture " << i << ": a stamp named other colours";
+    }
+    for (std::size_t frame = 6; frame < 15; ++frame)
+        EXPECT_EQ(stamps[firstFrame + frame], stamps[firstFrame + frame - 6]) << "frame " << frame;
+
+    // A display of its own never gives out a stamp of this one.
+    DemoFixture other;
+    other.platform.recordShownPages = true;
+    startUp(*other.demo);
+    for (const PageStamp stamp : other.platform.shownPageStamps) EXPECT_EQ(named.count(stamp), 0u);
 }
 
 TEST_F(Program, SpeedKeysDoubleHalveAndStopAt1) {

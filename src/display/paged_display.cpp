@@ -1,12 +1,25 @@
 #include "display/paged_display.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <string>
 
 #include "runtime/run_time_error.h"
 
 namespace rays {
+
+namespace {
+// One count for every display in the process: a picture kept open from one
+// run to the next must never meet an old stamp naming new colours.
+std::atomic<PageStamp> lastStamp{NoStamp};
+}  // namespace
+
+PageStamp PagedDisplay::stamp(int number) {
+    PageStamp& stamp = stamps_[static_cast<std::size_t>(number)];
+    if (stamp == NoStamp) stamp = lastStamp.fetch_add(1, std::memory_order_relaxed) + 1;
+    return stamp;
+}
 
 void PagedDisplay::printLine(std::string_view text) {
     std::string line(text);
@@ -20,6 +33,7 @@ void PagedDisplay::clearScreen() {
         return;
     }
     pageAt(activePage_).fill(0);
+    changed(activePage_);
     if (activePage_ == visiblePage_) showVisiblePage();
 }
 
@@ -34,6 +48,7 @@ void PagedDisplay::setScreen(std::int16_t activePage, std::int16_t visiblePage) 
     if (mode_ == DisplayMode::Character) {
         if (!platform_.enterGraphics()) raiseError(ErrorNumber::IllegalFunctionCall);
         for (auto& p : pages_) p.fill(0);
+        stamps_.fill(NoStamp);
         worldWindow_.reset();
         mode_ = DisplayMode::Graphics;
         showNow = true;
@@ -67,6 +82,7 @@ void PagedDisplay::plotPoint(float x, float y, std::int16_t colour) {
     const int lowByte = colour & 0xFF;
     const auto drawn = static_cast<std::uint8_t>(std::min(lowByte, 15));
     pageAt(activePage_)[static_cast<std::size_t>(pixel->row * ScreenWidth + pixel->column)] = drawn;
+    changed(activePage_);
     if (activePage_ == visiblePage_) showVisiblePage();
 }
 
@@ -74,6 +90,7 @@ void PagedDisplay::copyPage(std::int16_t source, std::int16_t target) {
     if (!validPage(source) || !validPage(target)) raiseError(ErrorNumber::IllegalFunctionCall);
     if (source == target) return;
     std::memcpy(pageAt(target).data(), page(source).data(), sizeof(Page));
+    stamps_[static_cast<std::size_t>(target)] = stamp(source);
     if (target == visiblePage_ && mode_ == DisplayMode::Graphics) showVisiblePage();
 }
 

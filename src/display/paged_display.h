@@ -43,15 +43,21 @@ public:
     std::int16_t foreground() const { return foreground_; }
     const std::optional<WorldWindow>& worldWindow() const { return worldWindow_; }
     const Page& page(int number) const { return pages_[static_cast<std::size_t>(number)]; }
+    // Names what the page holds now (see PageStamp): a copy takes its
+    // source's stamp, a change gives the page a new one.
+    PageStamp stamp(int number);
 
 private:
     static bool validPage(std::int16_t page) { return page >= 0 && page <= highestPage; }
     Page& pageAt(std::int16_t number) { return pages_[static_cast<std::size_t>(number)]; }
-    void showVisiblePage() { platform_.showPage(page(visiblePage_)); }
+    void showVisiblePage() { platform_.showPage(page(visiblePage_), stamp(visiblePage_)); }
+    void changed(std::int16_t number) { stamps_[static_cast<std::size_t>(number)] = NoStamp; }
 
     Platform& platform_;
     DisplayMode mode_ = DisplayMode::Character;
     std::array<Page, highestPage + 1> pages_{};
+    // NoStamp: changed since it was last named.
+    std::array<PageStamp, highestPage + 1> stamps_{};
     std::int16_t activePage_ = 0;
     std::int16_t visiblePage_ = 0;
     std::int16_t foreground_ = 15;

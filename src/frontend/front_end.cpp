@@ -48,14 +48,15 @@ bool FrontEnd::enterGraphics() {
     }
     picture_->watch(this);
     if (!options_.recordTo.empty()) beginRecording(options_.recordTo);
-    if (visible_) picture_->show(*visible_);
+    if (visible_) picture_->show(*visible_, visibleStamp_);
     if (!title_.empty()) picture_->setTitle(title_);
     return true;
 }
 
-void FrontEnd::showPage(const Page& visible) {
+void FrontEnd::showPage(const Page& visible, PageStamp stamp) {
     visible_ = &visible;
-    if (picture_) picture_->show(visible);
+    visibleStamp_ = stamp;
+    if (picture_) picture_->show(visible, stamp);
 }
 
 void FrontEnd::leaveGraphics() {
@@ -66,7 +67,8 @@ void FrontEnd::leaveGraphics() {
         // of this run, which go now.
         if (visible_) carried_ = *visible_;
         visible_ = nullptr;
-        picture_->show(carried_);
+        // The copy holds what the stamp names.
+        picture_->show(carried_, visibleStamp_);
         betweenRounds_ = true;
         return;
     }
@@ -155,7 +157,7 @@ void FrontEnd::beginRecording(const std::string& path) {
     }
     // The picture presents the page on view again soon, and the recording
     // begins with it.
-    if (visible_) picture_->show(*visible_);
+    if (visible_) picture_->show(*visible_, visibleStamp_);
 }
 
 void FrontEnd::stopRecording() {

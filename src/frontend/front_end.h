@@ -54,7 +54,7 @@ public:
     explicit FrontEnd(Options options) : options_(options) {}
 
     bool enterGraphics() final;
-    void showPage(const Page& visible) final;
+    void showPage(const Page& visible, PageStamp stamp) final;
     void leaveGraphics() final;
     KeyString takeKey() final;
     void waitUntil(Clock::time_point deadline) final;
@@ -159,6 +159,7 @@ private:
     Options options_;
     std::unique_ptr<PictureBackend> picture_;
     const Page* visible_ = nullptr;  // the page on view, once there is one
+    PageStamp visibleStamp_ = NoStamp;
     KeyArrival arrival_;
     bool drawing_ = false;  // graphics entered, the animation not yet started
     std::string title_;

@@ -47,8 +47,9 @@ public:
     virtual ~PictureBackend() = default;
 
     // The visible page changed; the backend shows it within one refresh. It
-    // may keep the reference, which stays valid for the whole run.
-    virtual void show(const Page& visible) = 0;
+    // may keep the reference, which stays valid for the whole run; `stamp`
+    // names what the page holds until the next call.
+    virtual void show(const Page& visible, PageStamp stamp) = 0;
     // Handles pending events (redraws, resizes, closing), hands every key
     // typed into the picture to `keys` in the order typed, and presents a
     // changed page when a refresh is due. May end the program (ProgramEnd).

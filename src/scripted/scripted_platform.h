@@ -38,6 +38,7 @@ public:
     int graphicsLeft = 0;
     std::uint64_t pagesShown = 0;
     std::vector<std::uint64_t> shownPageHashes;  // when recordShownPages
+    std::vector<PageStamp> shownPageStamps;      // the same
     const Page* lastShown = nullptr;             // the page as the display holds it now
     std::vector<Poll> polls;
     // Milliseconds waited, which are countdown steps: a frame's countdown is
@@ -64,10 +65,13 @@ public:
         if (graphicsAvailable) ++graphicsEntered;
         return graphicsAvailable;
     }
-    void showPage(const Page& visible) override {
+    void showPage(const Page& visible, PageStamp stamp) override {
         ++pagesShown;
         lastShown = &visible;
-        if (recordShownPages) shownPageHashes.push_back(hashPage(visible));
+        if (recordShownPages) {
+            shownPageHashes.push_back(hashPage(visible));
+            shownPageStamps.push_back(stamp);
+        }
     }
     void leaveGraphics() override {
         ++graphicsLeft;

@@ -221,7 +221,7 @@ SdlPicture::~SdlPicture() {
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
 
-void SdlPicture::show(const Page& visible) {
+void SdlPicture::show(const Page& visible, PageStamp /*stamp*/) {
     visible_ = &visible;
     pacing_.changed();
 }

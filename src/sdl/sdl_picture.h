@@ -38,7 +38,7 @@ public:
     static std::unique_ptr<SdlPicture> open(std::string& why, const WindowOptions& options = {});
     ~SdlPicture() override;
 
-    void show(const Page& visible) override;
+    void show(const Page& visible, PageStamp stamp) override;
     void pump(KeySink& keys) override;
     std::optional<Clock::time_point> nextDue() const override;
     std::optional<Clock::time_point> nextRefresh() const override;

@@ -13,6 +13,14 @@ inline constexpr int ScreenHeight = 200;
 // one block move of 64,000 bytes.
 using Page = std::array<std::uint8_t, ScreenWidth * ScreenHeight>;
 
+// A name for what a page holds, given by the display: pages shown with the
+// same stamp hold the same colours. A picture that keeps what it made for a
+// page knows the page again by its stamp, without reading its 64,000 bytes.
+// No stamp is given twice in a process; a page shown with NoStamp is known
+// only by its colours.
+using PageStamp = std::uint64_t;
+inline constexpr PageStamp NoStamp = 0;
+
 struct Rgb {
     std::uint8_t r, g, b;
 };

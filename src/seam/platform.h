@@ -33,8 +33,9 @@ public:
     // The visible page changed or another page became visible. The platform
     // shows it soon (within one display refresh) without holding the caller:
     // it may keep the reference and read it while it pumps in waitUntil or
-    // takeKey, since the display never moves its pages.
-    virtual void showPage(const Page& visible) = 0;
+    // takeKey, since the display never moves its pages. `stamp` names what
+    // the page holds now (see PageStamp).
+    virtual void showPage(const Page& visible, PageStamp stamp) = 0;
     // Back to the character screen the program was started from, left blank.
     virtual void leaveGraphics() = 0;
 

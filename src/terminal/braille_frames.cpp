@@ -29,7 +29,7 @@ std::string_view BrailleFrames::nextFrame() {
         shown_ = 0;
     }
     if (!page_) return {};
-    const PageMemo::Found found = memo_.find(*page_);
+    const PageMemo::Found found = memo_.find(*page_, stamp_);
     if (found.fresh) {
         renderBraillePicture(*page_, size_, grids_[found.slot]);
         // Frames to or from the page that gave way can never be asked for again.

@@ -26,8 +26,12 @@ public:
     // A new size makes every frame made so far stale; it takes effect with
     // the next frame, never while one is part way out.
     void setTerminalSize(TerminalSize size) { wantedSize_ = size; }
-    // The newest picture; it must stay put until the next call.
-    void show(const Page& page) { page_ = &page; }
+    // The newest picture, named by `stamp` (see PageMemo); it must stay put
+    // until the next call.
+    void show(const Page& page, PageStamp stamp = NoStamp) {
+        page_ = &page;
+        stamp_ = stamp;
+    }
 
     std::string_view nextFrame() override;
     void forceFullRedraw() override { shown_ = 0; }
@@ -55,6 +59,7 @@ private:
     TerminalSize size_;
     TerminalSize wantedSize_;
     const Page* page_ = nullptr;
+    PageStamp stamp_ = NoStamp;
     std::uint64_t shown_ = 0;  // the page the terminal shows; 0: unknown
     std::size_t shownSlot_ = 0;
 };

@@ -10,18 +10,30 @@ void PageMemo::clear() {
     for (Slot& slot : slots_) slot.id = 0;
 }
 
-PageMemo::Found PageMemo::find(const Page& page) {
+PageMemo::Found PageMemo::find(const Page& page, PageStamp stamp) {
     ++uses_;
-    auto holds = [&](const Slot& slot) { return slot.id != 0 && *slot.page == page; };
     const std::size_t guess = slots_[last_].next;
     std::size_t found = slots_.size();
-    if (holds(slots_[guess])) {
-        found = guess;
-    } else {
-        for (std::size_t i = 0; i < slots_.size() && found == slots_.size(); ++i)
-            if (i != guess && holds(slots_[i])) found = i;
+    if (stamp != NoStamp) {
+        auto named = [&](const Slot& slot) { return slot.id != 0 && slot.stamp == stamp; };
+        if (named(slots_[guess])) {
+            found = guess;
+        } else {
+            for (std::size_t i = 0; i < slots_.size() && found == slots_.size(); ++i)
+                if (named(slots_[i])) found = i;
+        }
+    }
+    if (found == slots_.size()) {
+        auto holds = [&](const Slot& slot) { return slot.id != 0 && *slot.page == page; };
+        if (holds(slots_[guess])) {
+            found = guess;
+        } else {
+            for (std::size_t i = 0; i < slots_.size() && found == slots_.size(); ++i)
+                if (i != guess && holds(slots_[i])) found = i;
+        }
     }
     if (found < slots_.size()) {
+        if (stamp != NoStamp) slots_[found].stamp = stamp;
         slots_[last_].next = found;
         last_ = found;
         slots_[found].lastUse = uses_;
@@ -38,6 +50,7 @@ PageMemo::Found PageMemo::find(const Page& page) {
     const std::uint64_t evicted = slot.id;
     if (!slot.page) slot.page = std::make_unique<Page>();
     *slot.page = page;
+    slot.stamp = stamp;
     slot.id = nextId_++;
     slot.lastUse = uses_;
     slots_[last_].next = oldest;

@@ -15,12 +15,14 @@ namespace rays {
 // its kitty frame) serves every later time it comes round. While the rays
 // are drawn every picture is new, and the least recently seen gives way.
 //
-// A look compares the page with the copies kept, first with the one that
-// followed the page found last time (the animation goes round in order):
-// one full comparison of 64,000 bytes, a couple of microseconds, when the
-// guess is right, and a few more that stop at their first difference when
-// it is not. Nothing short of the whole page is trusted, so no two pages
-// are ever taken for each other.
+// A page that comes with a stamp the memo has seen (see PageStamp) is known
+// by it alone: the animation's copies carry their sources' stamps, so once
+// it has gone round a look reads no page at all. Any other page is compared
+// with the copies kept, first with the one that followed the page found last
+// time: one full comparison of 64,000 bytes when that guess is right, a few
+// more that stop at their first difference when it is not. Nothing short of
+// the whole page or its stamp is trusted, so no two pages are ever taken for
+// each other.
 class PageMemo {
 public:
     // At least two slots, so the picture on view is never the one that
@@ -33,7 +35,7 @@ public:
         bool fresh;             // new: whatever the slot held belongs to `evicted`
         std::uint64_t evicted;  // 0 when the slot was empty
     };
-    Found find(const Page& page);
+    Found find(const Page& page, PageStamp stamp = NoStamp);
     // Forgets every page (a new size makes all that was made for them stale).
     void clear();
     std::size_t slots() const { return slots_.size(); }
@@ -42,7 +44,8 @@ private:
     struct Slot {
         std::uint64_t id = 0;  // 0: empty
         std::uint64_t lastUse = 0;
-        std::size_t next = 0;  // the slot found after this one, last time
+        std::size_t next = 0;       // the slot found after this one, last time
+        PageStamp stamp = NoStamp;  // the latest stamp that named the page kept
         std::unique_ptr<Page> page;
     };
     std::vector<Slot> slots_;

@@ -63,7 +63,7 @@ std::string_view SixelFrames::nextFrame() {
         appendClear(cleared_);
         return cleared_;
     }
-    const PageMemo::Found found = memo_.find(*page_);
+    const PageMemo::Found found = memo_.find(*page_, stamp_);
     std::string& sixel = sixels_[found.slot];
     if (found.fresh) {
         const PixelPlacement& at = *placement_;
@@ -96,7 +96,7 @@ std::string_view KittyFrames::nextFrame() {
     }
     if (!page_ || !placement_) return out_;
     const PixelPlacement& at = *placement_;
-    const PageMemo::Found found = memo_.find(*page_);
+    const PageMemo::Found found = memo_.find(*page_, stamp_);
     const int frame = static_cast<int>(found.slot) + 1;
     if (found.fresh) {
         scalePicture(*page_, at.picture.width, at.picture.height, scaled_);

@@ -23,8 +23,12 @@ public:
     // Where the picture goes; none: the terminal is too small, and shows
     // only black.
     void place(std::optional<PixelPlacement> placement);
-    // The newest picture; it must stay put until the next call.
-    void show(const Page& page) { page_ = &page; }
+    // The newest picture, named by `stamp` (see PageMemo); it must stay put
+    // until the next call.
+    void show(const Page& page, PageStamp stamp = NoStamp) {
+        page_ = &page;
+        stamp_ = stamp;
+    }
     void forceFullRedraw() override { redraw_ = true; }
 
 protected:
@@ -36,6 +40,7 @@ protected:
     static void appendClear(std::string& out);
 
     const Page* page_ = nullptr;
+    PageStamp stamp_ = NoStamp;
     std::optional<PixelPlacement> placement_;
     PageMemo memo_{PageSlots};
     ScaledPicture scaled_;

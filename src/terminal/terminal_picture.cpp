@@ -171,8 +171,9 @@ TerminalSize TerminalPicture::currentSize() const {
     return {ws.ws_col, ws.ws_row};
 }
 
-void TerminalPicture::show(const Page& visible) {
+void TerminalPicture::show(const Page& visible, PageStamp stamp) {
     visible_ = &visible;
+    visibleStamp_ = stamp;
     pacing_.changed();
 }
 
@@ -263,13 +264,13 @@ void TerminalPicture::sendTitleRest() {
 bool TerminalPicture::refresh() {
     if (graphics_ == TerminalGraphics::Braille) {
         braille_.setTerminalSize(size_);
-        braille_.show(*visible_);
+        braille_.show(*visible_, visibleStamp_);
     } else {
         PixelFrames& pixels = graphics_ == TerminalGraphics::Kitty
                                   ? static_cast<PixelFrames&>(kitty_)
                                   : static_cast<PixelFrames&>(sixel_);
         pixels.place(placement_);
-        pixels.show(*visible_);
+        pixels.show(*visible_, visibleStamp_);
     }
     FrameSent sent = FrameSent::Dropped;
     {

@@ -55,7 +55,7 @@ public:
                                                  TerminalGraphics graphics, std::string& why);
     ~TerminalPicture() override;
 
-    void show(const Page& visible) override;
+    void show(const Page& visible, PageStamp stamp) override;
     void pump(KeySink& keys) override;
     std::optional<Clock::time_point> nextDue() const override;
     std::optional<Clock::time_point> nextRefresh() const override { return pacing_.nextRefresh(); }
@@ -105,6 +105,7 @@ private:
     KittyFrames kitty_;
     FrameSender sender_;
     const Page* visible_ = nullptr;
+    PageStamp visibleStamp_ = NoStamp;
     std::string title_;             // the OSC 2 sequence last begun, empty when none was set
     std::string wantedTitle_;       // set, and not yet begun
     std::string_view titleUnsent_;  // inside title_; never while a frame is part way out

@@ -55,7 +55,7 @@ std::unique_ptr<CanvasPicture> CanvasPicture::open() {
 
 CanvasPicture::~CanvasPicture() { raysCloseCanvas(); }
 
-void CanvasPicture::show(const Page& visible) {
+void CanvasPicture::show(const Page& visible, PageStamp /*stamp*/) {
     visible_ = &visible;
     changed_ = true;
     raysPageChanged();

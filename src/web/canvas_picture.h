@@ -18,7 +18,7 @@ public:
     static std::unique_ptr<CanvasPicture> open();
     ~CanvasPicture() override;
 
-    void show(const Page& visible) override;
+    void show(const Page& visible, PageStamp stamp) override;
     void pump(KeySink&) override {}
     std::optional<Clock::time_point> nextDue() const override { return std::nullopt; }
     // The page's title shows the frame delay, as the window's does.

@@ -273,7 +273,7 @@ void WindowPicture::setTitle(std::string_view title) {
     SetWindowTextW(window_, wideText(title).c_str());
 }
 
-void WindowPicture::show(const Page& visible) {
+void WindowPicture::show(const Page& visible, PageStamp /*stamp*/) {
     visible_ = &visible;
     pacing_.changed();
 }

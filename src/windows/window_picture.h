@@ -43,7 +43,7 @@ public:
     WindowPicture(const WindowPicture&) = delete;
     WindowPicture& operator=(const WindowPicture&) = delete;
 
-    void show(const Page& visible) override;
+    void show(const Page& visible, PageStamp stamp) override;
     void pump(KeySink& keys) override;
     std::optional<Clock::time_point> nextDue() const override;
     std::optional<Clock::time_point> nextRefresh() const override;
