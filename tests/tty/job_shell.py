@@ -55,12 +55,22 @@ def run(folder, rays, number):
         rays = args.pop(0)[1:]
     pid = os.fork()
     if pid == 0:
+        # The job takes the terminal itself, before it runs: started in the
+        # background, its first change to the terminal's modes would stop it.
+        # (SIGTTOU is still ignored here, as in the shell.)
         os.setpgid(0, 0)
+        os.tcsetpgrp(0, os.getpid())
         for sig in (signal.SIGTTOU, signal.SIGWINCH, signal.SIGINT, signal.SIGQUIT):
             signal.signal(sig, signal.SIG_DFL)
         os.execv(rays, [rays, *args])
-    os.setpgid(pid, pid)
-    os.tcsetpgrp(0, pid)
+    # The same from this side, as shells do, whichever of the two runs first.
+    # A child that has already started rays refuses a new group (EACCES); one
+    # that has already ended has no group to hand the terminal to.
+    try:
+        os.setpgid(pid, pid)
+        os.tcsetpgrp(0, pid)
+    except (PermissionError, ProcessLookupError):
+        pass
     write(folder, f"pid-{number}", str(pid))
     while True:
         # SIGWINCH goes to the job in the foreground, not to the shell: the
