@@ -43,11 +43,11 @@ public:
     std::int16_t foreground() const { return foreground_; }
     const std::optional<WorldWindow>& worldWindow() const { return worldWindow_; }
     const Page& page(int number) const { return pages_[static_cast<std::size_t>(number)]; }
+
+private:
     // Names what the page holds now (see PageStamp): a copy takes its
     // source's stamp, a change gives the page a new one.
     PageStamp stamp(int number);
-
-private:
     static bool validPage(std::int16_t page) { return page >= 0 && page <= highestPage; }
     Page& pageAt(std::int16_t number) { return pages_[static_cast<std::size_t>(number)]; }
     void showVisiblePage() { platform_.showPage(page(visiblePage_), stamp(visiblePage_)); }

@@ -71,15 +71,16 @@ int DescriptorWait::wait(pollfd* watched, std::size_t count, const timespec& tim
     if (count > Most) return ::ppoll(watched, count, &timeout, nullptr);
     bool inEpollSet = epoll_ >= 0 && epollSet_.holds(watched, count);
     if (!inEpollSet) {
-        if (candidateAsks_ > 0 && candidate_.holds(watched, count)) {
+        bool candidate = candidateAsks_ > 0 && candidate_.holds(watched, count);
+        if (candidate) {
             ++candidateAsks_;
         } else if (candidateAsks_ == 0 || lastAsked_.holds(watched, count)) {
             candidate_.take(watched, count);
             candidateAsks_ = candidateAsks_ == 0 ? 1 : 2;
             epollRefused_ = false;
+            candidate = true;
         }
-        if (candidateAsks_ >= Settled && candidate_.holds(watched, count) && !epollMissing_ &&
-            !epollRefused_) {
+        if (candidate && candidateAsks_ >= Settled && !epollMissing_ && !epollRefused_) {
             inEpollSet = makeEpollSet(candidate_);
             epollRefused_ = !inEpollSet;
         }

@@ -13,25 +13,17 @@ void PageMemo::clear() {
 PageMemo::Found PageMemo::find(const Page& page, PageStamp stamp) {
     ++uses_;
     const std::size_t guess = slots_[last_].next;
+    // The slot that matches, the guess first; slots_.size() when none does.
+    auto search = [&](auto matches) {
+        if (slots_[guess].id != 0 && matches(slots_[guess])) return guess;
+        for (std::size_t i = 0; i < slots_.size(); ++i)
+            if (i != guess && slots_[i].id != 0 && matches(slots_[i])) return i;
+        return slots_.size();
+    };
     std::size_t found = slots_.size();
-    if (stamp != NoStamp) {
-        auto named = [&](const Slot& slot) { return slot.id != 0 && slot.stamp == stamp; };
-        if (named(slots_[guess])) {
-            found = guess;
-        } else {
-            for (std::size_t i = 0; i < slots_.size() && found == slots_.size(); ++i)
-                if (named(slots_[i])) found = i;
-        }
-    }
-    if (found == slots_.size()) {
-        auto holds = [&](const Slot& slot) { return slot.id != 0 && *slot.page == page; };
-        if (holds(slots_[guess])) {
-            found = guess;
-        } else {
-            for (std::size_t i = 0; i < slots_.size() && found == slots_.size(); ++i)
-                if (i != guess && holds(slots_[i])) found = i;
-        }
-    }
+    if (stamp != NoStamp) found = search([&](const Slot& slot) { return slot.stamp == stamp; });
+    if (found == slots_.size())
+        found = search([&](const Slot& slot) { return *slot.page == page; });
     if (found < slots_.size()) {
         if (stamp != NoStamp) slots_[found].stamp = stamp;
         slots_[last_].next = found;
