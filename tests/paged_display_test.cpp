@@ -121,6 +121,44 @@ TEST_F(Display, EnteringGraphicsClearsEveryPageAndCopiesShowThem) {
     EXPECT_EQ(countColour(display->page(1), 9), 1);  // the source is untouched
 }
 
+// A copy shares the source's pixels until one of the pages changes; the copy
+// must keep its colours whichever page changes first, and the page the
+// platform was handed must not change behind its back.
+TEST_F(Display, ACopyKeepsItsColoursWhicheverPageChangesAfterIt) {
+    enterProgramWindow();             // drawing on page 1, page 0 on view
+    display->plotPoint(300, 200, 9);  // column 159, row 100
+    display->copyPage(1, 0);
+    display->copyPage(1, 5);
+    const Page* handed = platform.lastShown;
+    const Page copied = *handed;
+
+    display->plotPoint(0, 0, 4);  // the source changes: column 0, row 199
+    EXPECT_EQ(countColour(display->page(1), 4), 1);
+    EXPECT_EQ(display->page(0), copied);
+    EXPECT_EQ(display->page(5), copied);
+    EXPECT_EQ(*handed, copied) << "the platform's page changed with the source";
+
+    display->setScreen(0, 0);
+    display->plotPoint(600, 400, 12);  // the page on view changes: column 319, row 0
+    EXPECT_EQ(countColour(*platform.lastShown, 12), 1);
+    EXPECT_EQ(display->page(0)[319], 12);
+    EXPECT_EQ(display->page(5), copied);
+    EXPECT_EQ(countColour(display->page(1), 12), 0);
+
+    // Eight pages sharing one copy, then each changed in turn.
+    for (std::int16_t page = 0; page <= PagedDisplay::highestPage; ++page)
+        display->copyPage(5, page);
+    for (std::int16_t page = 0; page <= PagedDisplay::highestPage; ++page) {
+        display->setScreen(page, 0);
+        display->plotPoint(static_cast<float>(page * 70), 0, 14);
+    }
+    for (int page = 0; page <= PagedDisplay::highestPage; ++page) {
+        EXPECT_EQ(countColour(display->page(page), 9), 1) << "page " << page;
+        EXPECT_EQ(countColour(display->page(page), 14), 1) << "page " << page;
+    }
+    EXPECT_EQ(display->page(0), *platform.lastShown);
+}
+
 TEST_F(Display, ClearTouchesOnlyTheActivePage) {
     enterProgramWindow();
     display->plotPoint(300, 200, 9);

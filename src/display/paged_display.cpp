@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cstring>
 #include <string>
 
 #include "runtime/run_time_error.h"
@@ -21,6 +20,19 @@ PageStamp PagedDisplay::stamp(int number) {
     return stamp;
 }
 
+Page& PagedDisplay::writable(std::int16_t number, bool keep) {
+    std::uint8_t& holder = holder_[static_cast<std::size_t>(number)];
+    if (sharers_[holder] > 1) {
+        const auto free = static_cast<std::uint8_t>(std::find(sharers_.begin(), sharers_.end(), 0) -
+                                                    sharers_.begin());
+        if (keep) storage_[free] = storage_[holder];
+        --sharers_[holder];
+        sharers_[free] = 1;
+        holder = free;
+    }
+    return storage_[holder];
+}
+
 void PagedDisplay::printLine(std::string_view text) {
     std::string line(text);
     line += '\n';
@@ -32,7 +44,7 @@ void PagedDisplay::clearScreen() {
         platform_.clearText();
         return;
     }
-    pageAt(activePage_).fill(0);
+    writable(activePage_, false).fill(0);
     changed(activePage_);
     if (activePage_ == visiblePage_) showVisiblePage();
 }
@@ -47,7 +59,9 @@ void PagedDisplay::setScreen(std::int16_t activePage, std::int16_t visiblePage) 
     bool showNow = visiblePage != visiblePage_;
     if (mode_ == DisplayMode::Character) {
         if (!platform_.enterGraphics()) raiseError(ErrorNumber::IllegalFunctionCall);
-        for (auto& p : pages_) p.fill(0);
+        for (auto& p : storage_) p.fill(0);
+        for (std::uint8_t n = 0; n <= highestPage; ++n) holder_[n] = n;
+        sharers_.fill(1);
         stamps_.fill(NoStamp);
         worldWindow_.reset();
         mode_ = DisplayMode::Graphics;
@@ -81,7 +95,8 @@ void PagedDisplay::plotPoint(float x, float y, std::int16_t colour) {
         return;  // off the screen: simply not drawn
     const int lowByte = colour & 0xFF;
     const auto drawn = static_cast<std::uint8_t>(std::min(lowByte, 15));
-    pageAt(activePage_)[static_cast<std::size_t>(pixel->row * ScreenWidth + pixel->column)] = drawn;
+    writable(activePage_)[static_cast<std::size_t>(pixel->row * ScreenWidth + pixel->column)] =
+        drawn;
     changed(activePage_);
     if (activePage_ == visiblePage_) showVisiblePage();
 }
@@ -89,7 +104,13 @@ void PagedDisplay::plotPoint(float x, float y, std::int16_t colour) {
 void PagedDisplay::copyPage(std::int16_t source, std::int16_t target) {
     if (!validPage(source) || !validPage(target)) raiseError(ErrorNumber::IllegalFunctionCall);
     if (source == target) return;
-    std::memcpy(pageAt(target).data(), page(source).data(), sizeof(Page));
+    std::uint8_t& holder = holder_[static_cast<std::size_t>(target)];
+    const std::uint8_t from = holder_[static_cast<std::size_t>(source)];
+    if (holder != from) {
+        --sharers_[holder];
+        ++sharers_[from];
+        holder = from;
+    }
     stamps_[static_cast<std::size_t>(target)] = stamp(source);
     if (target == visiblePage_ && mode_ == DisplayMode::Graphics) showVisiblePage();
 }

@@ -18,6 +18,13 @@ enum class DisplayMode { Character, Graphics };
 // goes to the active page; the platform is told whenever the visible page
 // changes. Every operation that cannot be carried out raises error 5 and
 // changes nothing.
+//
+// A copy makes the target share the source's pixels; the block move is made
+// only when one of the pages sharing them is about to change, and it is the
+// changing page that moves out. The animation copies a page onto the visible
+// one every frame, up to a thousand times a second, and changes none: it
+// never moves a pixel. A page handed to the platform keeps its colours until
+// the visible page itself changes, and the platform is told of that anyway.
 class PagedDisplay {
 public:
     static constexpr std::int16_t highestPage = 7;
@@ -42,20 +49,28 @@ public:
     std::int16_t visiblePage() const { return visiblePage_; }
     std::int16_t foreground() const { return foreground_; }
     const std::optional<WorldWindow>& worldWindow() const { return worldWindow_; }
-    const Page& page(int number) const { return pages_[static_cast<std::size_t>(number)]; }
+    const Page& page(int number) const {
+        return storage_[holder_[static_cast<std::size_t>(number)]];
+    }
 
 private:
     // Names what the page holds now (see PageStamp): a copy takes its
     // source's stamp, a change gives the page a new one.
     PageStamp stamp(int number);
     static bool validPage(std::int16_t page) { return page >= 0 && page <= highestPage; }
-    Page& pageAt(std::int16_t number) { return pages_[static_cast<std::size_t>(number)]; }
+    // The page's pixels, for a change: a page that shares them takes its own
+    // first, a copy of them or, with `keep` false, whatever was there.
+    Page& writable(std::int16_t number, bool keep = true);
     void showVisiblePage() { platform_.showPage(page(visiblePage_), stamp(visiblePage_)); }
     void changed(std::int16_t number) { stamps_[static_cast<std::size_t>(number)] = NoStamp; }
 
     Platform& platform_;
     DisplayMode mode_ = DisplayMode::Character;
-    std::array<Page, highestPage + 1> pages_{};
+    // Page n's pixels are storage_[holder_[n]]; sharers_ counts the pages a
+    // storage holds, so one is always free while two pages share.
+    std::array<Page, highestPage + 1> storage_{};
+    std::array<std::uint8_t, highestPage + 1> holder_{0, 1, 2, 3, 4, 5, 6, 7};
+    std::array<std::uint8_t, highestPage + 1> sharers_{1, 1, 1, 1, 1, 1, 1, 1};
     // NoStamp: changed since it was last named.
     std::array<PageStamp, highestPage + 1> stamps_{};
     std::int16_t activePage_ = 0;
