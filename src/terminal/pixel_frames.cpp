@@ -119,13 +119,27 @@ std::string_view KittyFrames::nextFrame() {
         }
     }
     if (frame != current_) {
-        appendKittyFrameSwitch(out_, frame);
         current_ = frame;
+        // The animation's every refresh: bytes made once.
+        if (out_.empty()) return switchTo(frame);
+        appendSwitch(out_, frame);
+    } else if (!out_.empty()) {
+        out_ += TouchCorner;
     }
-    // kitty (0.26) draws a new frame only once something else on the screen
-    // changes too: a blank written over the blank in the corner is enough.
-    if (!out_.empty()) out_ += TouchCorner;
     return out_;
+}
+
+// kitty (0.26) draws a new frame only once something else on the screen
+// changes too: a blank written over the blank in the corner is enough.
+void KittyFrames::appendSwitch(std::string& out, int frame) {
+    appendKittyFrameSwitch(out, frame);
+    out += TouchCorner;
+}
+
+std::string_view KittyFrames::switchTo(int frame) {
+    std::string& bytes = switches_[static_cast<std::size_t>(frame - 1)];
+    if (bytes.empty()) appendSwitch(bytes, frame);
+    return bytes;
 }
 
 }  // namespace rays

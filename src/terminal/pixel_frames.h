@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -70,9 +71,13 @@ public:
     std::string_view nextFrame() override;
 
 private:
+    static void appendSwitch(std::string& out, int frame);
+    std::string_view switchTo(int frame);
+
     std::string out_;
-    int framesMade_ = 0;  // frame n holds slot n - 1's page
-    int current_ = 0;     // the frame shown; 0 when there is no image
+    std::array<std::string, PageSlots> switches_;  // per frame: the switch to it
+    int framesMade_ = 0;                           // frame n holds slot n - 1's page
+    int current_ = 0;                              // the frame shown; 0 when there is no image
     bool stopped_ = false;
 };
 
