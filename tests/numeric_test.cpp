@@ -60,6 +60,11 @@ TEST(Numeric, CountdownIsTheDelayRoundedUpEvenWhereSinglesSkipWholeNumbers) {
     // a single or a 64-bit counter would stall or wrap, the count must not.
     EXPECT_EQ(countdownSteps(std::ldexp(23.0f, 20)), CountdownSteps{23} << 20);
     EXPECT_EQ(countdownSteps(std::ldexp(23.0f, 100)), CountdownSteps{23} << 100);
+    // Either side of 2^63, where the rounding changes hands.
+    EXPECT_EQ(countdownSteps(0x1p63f), CountdownSteps{1} << 63);
+    EXPECT_EQ(countdownSteps(std::nextafter(0x1p63f, 0.0f)),
+              (CountdownSteps{1} << 63) - (CountdownSteps{1} << 39));
+    EXPECT_EQ(countdownSteps(0.25f), 1u);
 }
 
 TEST(ErrorReport, FormatIsMessageModuleAndAddress) {

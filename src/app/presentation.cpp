@@ -1,6 +1,6 @@
 #include "app/presentation.h"
 
-#include <cmath>
+#include <cstdint>
 
 #include "input/keyboard.h"
 #include "runtime/numeric.h"
@@ -8,19 +8,28 @@
 namespace rays {
 
 CountdownSteps countdownSteps(float frameDelay) {
-    if (!(frameDelay > 0)) return 1;                            // at least one subtraction is made
-    return static_cast<CountdownSteps>(std::ceil(frameDelay));  // exact in single as well
+    if (!(frameDelay > 0)) return 1;  // at least one subtraction is made
+    // Every frame takes this: below 2^63 the rounding up stays in the
+    // processor's own conversions, with no library call. A single's whole
+    // part is a single too, so the comparison is exact.
+    if (frameDelay < 0x1p63f) {
+        const auto whole = static_cast<std::uint64_t>(frameDelay);
+        return whole + (static_cast<float>(whole) < frameDelay ? 1 : 0);
+    }
+    return static_cast<CountdownSteps>(frameDelay);  // a whole number already
 }
 
 Platform::Clock::time_point countdownDeadline(Platform::Clock::time_point start,
                                               CountdownSteps steps) {
     using Clock = Platform::Clock;
-    const auto stepTicks = static_cast<CountdownSteps>(
+    // What is left of the clock fits 64 bits, so the division does too.
+    const auto stepTicks = static_cast<std::uint64_t>(
         std::chrono::duration_cast<Clock::duration>(CountdownStep).count());
     const Clock::time_point last = Clock::time_point::max();
-    const auto room = static_cast<CountdownSteps>((last - start).count());
+    const auto room = static_cast<std::uint64_t>((last - start).count());
     if (steps > room / stepTicks) return last;
-    return start + Clock::duration(static_cast<Clock::rep>(steps * stepTicks));
+    return start +
+           Clock::duration(static_cast<Clock::rep>(static_cast<std::uint64_t>(steps) * stepTicks));
 }
 
 void countDown(Platform& platform, CountdownSteps steps) {
