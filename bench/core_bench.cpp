@@ -1,8 +1,9 @@
-// What the program's speed rests on: a point, a page copy (beside the plain
-// block move it should be), and the whole figure drawn into the in-memory
-// display with no window behind it. Each build measures its own arithmetic,
-// named in the label: configure a second build with
-// -DRAYS_PORTABLE_NUMERICS=ON to measure the software one beside the x87's.
+// What the program's speed rests on: a point, a page copy (the animation's,
+// which only shares the source's pixels, and the drawing's, whose next point
+// makes the block move, beside the plain block move it should be), and the
+// whole figure drawn into the in-memory display with no window behind it. Each build measures its
+// own arithmetic, named in the label: configure a second build with -DRAYS_PORTABLE_NUMERICS=ON to
+// measure the software one beside the x87's.
 
 #include <benchmark/benchmark.h>
 
@@ -58,6 +59,20 @@ void BM_copyPage(benchmark::State& state) {
     state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(sizeof(Page)));
 }
 BENCHMARK(BM_copyPage);
+
+void BM_copyPageThenPlot(benchmark::State& state) {
+    NullPlatform platform;
+    auto display = std::make_unique<PagedDisplay>(platform);
+    display->setScreen(3, 0);
+    display->setWorldWindow(0, 1, 600, 400);
+    for (auto _ : state) {
+        display->copyPage(3, 0);
+        display->plotPoint(300, 200, 9);  // the source changes: it moves out
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(sizeof(Page)));
+}
+BENCHMARK(BM_copyPageThenPlot);
 
 void BM_memcpy64000(benchmark::State& state) {
     std::vector<std::uint8_t> source(sizeof(Page), 9), target(sizeof(Page));
