@@ -1,9 +1,10 @@
 // What the program's speed rests on: a point, a page copy (the animation's,
 // which only shares the source's pixels, and the drawing's, whose next point
 // makes the block move, beside the plain block move it should be), and the
-// whole figure drawn into the in-memory display with no window behind it. Each build measures its
-// own arithmetic, named in the label: configure a second build with -DRAYS_PORTABLE_NUMERICS=ON to
-// measure the software one beside the x87's.
+// whole figure drawn into the in-memory display with no window behind it.
+// Each build measures its own arithmetic, named in the label: configure a
+// second build with -DRAYS_PORTABLE_NUMERICS=ON to measure the software one
+// beside the x87's.
 
 #include <benchmark/benchmark.h>
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <numeric>
 #include <string>
 
 #include "runtime/run_time_error.h"
@@ -60,7 +61,7 @@ void PagedDisplay::setScreen(std::int16_t activePage, std::int16_t visiblePage) 
     if (mode_ == DisplayMode::Character) {
         if (!platform_.enterGraphics()) raiseError(ErrorNumber::IllegalFunctionCall);
         for (auto& p : storage_) p.fill(0);
-        for (std::uint8_t n = 0; n <= highestPage; ++n) holder_[n] = n;
+        std::iota(holder_.begin(), holder_.end(), 0);
         sharers_.fill(1);
         stamps_.fill(NoStamp);
         worldWindow_.reset();
